@@ -28,3 +28,9 @@ int16_t release_image_store();
 void get_image_size(uint16_t* width, uint16_t* height);
 // Row units of a stored width: ((width - 1) div 1024) + 1, at most 4.
 int16_t row_units_of(uint16_t width);
+// Rows of `row_units` units that one bank holds: bank_rows div row_units.
+int16_t rows_per_bank_of(int16_t row_units);
+// First byte of stored picture row `row` at `row_units` units a row:
+// bank row div rows_per_bank, offset (row mod rows_per_bank) x units x 256.
+// Callers pass rows below the row capacity (4 x rows_per_bank).
+uint8_t* stored_row_address(int32_t row, int16_t row_units);

@@ -1,0 +1,122 @@
+// Screen memory: the fill, and the viewport copy that moves the visible
+// 640 x 240 window of the stored picture straight from the banks into the
+// panel, with optional wrap-around in either direction.
+#include "display/screen.h"
+
+#include <cstring>
+
+#include "frame/arith.h"
+#include "images/image_store.h"
+#include "shell/platform.h"
+#include "shell/forbidden.h"
+
+namespace {
+
+enum : int16_t {
+  SCREEN_LINES = 240, // rows of the panel
+  LINE_BYTES = 160    // visible bytes of a screen row
+};
+
+constexpr int16_t min16(int16_t a, int16_t b) { return a < b ? a : b; }
+
+// Whole bytes of picture in each stored row, never more than the row holds.
+int16_t picture_bytes() {
+  const int16_t bytes = static_cast<int16_t>(image_width / 4);
+  const int16_t room = static_cast<int16_t>(row_units_of(image_width) * ROW_UNIT_BYTES);
+  return min16(bytes, room);
+}
+
+} // namespace
+
+// Sets all 61440 bytes of screen memory to level x 0x55 (low eight bits).
+void fill_screen(int16_t level) {
+  std::memset(screen_memory(), low8u(int32_t{level} * 0x55), SCREEN_BYTES);
+}
+
+// Copies `count` stored rows to `count` screen rows at horizontal picture
+// position x (whole bytes, x div 4). Without wrap the picture is cut at
+// both edges. With wrap screen byte j shows stored byte (x div 4 + j) mod W
+// for every visible j, W the picture's whole bytes; a picture narrower
+// than the screen repeats, so only the picture's own bytes are read.
+void copy_rows(uint8_t* screen, const uint8_t* stored_row, int16_t x, int16_t count,
+               uint16_t flags) {
+  const int16_t w = picture_bytes();
+  if (w <= 0 || count <= 0) return;
+  const int32_t stride = int32_t{row_units_of(image_width)} * ROW_UNIT_BYTES;
+  int16_t xb = div16(x, 4);
+
+  if ((flags & 1u) == 0) {
+    // Cut: the part of the picture that falls on the screen, if any.
+    int16_t n = xb < 0 ? min16(add16(xb, LINE_BYTES), w) : min16(sub16(w, xb), LINE_BYTES);
+    if (n <= 0) return;
+    const int32_t to = xb < 0 ? -int32_t{xb} : 0;
+    const int32_t from = xb < 0 ? 0 : xb;
+    for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
+      std::memcpy(screen + to, stored_row + from, static_cast<size_t>(n));
+    }
+    return;
+  }
+
+  // Wrap: start at xb mod W (0 <= start < W), then repeat the row.
+  int16_t start = rem16(xb, w);
+  if (start < 0) start = add16(start, w);
+  for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
+    int16_t from = start;
+    int16_t done = 0;
+    while (done < LINE_BYTES) {
+      const int16_t piece = min16(sub16(w, from), sub16(LINE_BYTES, done));
+      std::memcpy(screen + done, stored_row + from, static_cast<size_t>(piece));
+      done = add16(done, piece);
+      from = 0;
+    }
+  }
+}
+
+// Draws the stored picture with picture pixel (x, y) at the screen's
+// top-left corner; flags bit 0 wraps horizontally, bit 1 vertically.
+// Screen bytes the picture does not cover keep their content. Draws
+// nothing without a picture, without a store, or for a picture under four
+// pixels wide.
+void draw_viewport(int16_t x, int16_t y, uint16_t flags) {
+  const int16_t units = row_units_of(image_width);
+  const int16_t per_bank = rows_per_bank_of(units);
+  if (image_height == 0 || per_bank <= 0 || picture_bytes() <= 0) return;
+  // The height never exceeds what the four banks hold.
+  const int32_t capacity = 4 * int32_t{per_bank};
+  const int16_t height =
+      static_cast<int16_t>(int32_t{image_height} < capacity ? int32_t{image_height} : capacity);
+  for (const uint8_t* bank : banks) {
+    if (bank == nullptr) return;
+  }
+
+  int16_t n = 0;
+  int16_t screen_row = 0;
+  if ((flags & 2u) != 0) {
+    while (y < 0) y = add16(y, height);
+    if (y >= height) y = rem16(y, height);
+    n = SCREEN_LINES;
+  } else if (y < 0) {
+    n = min16(add16(y, SCREEN_LINES), height);
+    screen_row = neg16(y);
+    y = 0;
+  } else {
+    n = min16(SCREEN_LINES, sub16(height, y));
+  }
+  if (n <= 0) return;
+
+  // Runs of rows, each within one bank; after the bank where the picture
+  // ends, the next run starts again at the top of bank 0.
+  const int32_t stride = int32_t{units} * ROW_UNIT_BYTES;
+  int16_t bank = div16(y, per_bank);
+  int16_t row = rem16(y, per_bank);
+  uint8_t* screen = screen_memory() + int32_t{screen_row} * SCREEN_ROW_BYTES;
+  while (n > 0) {
+    const int16_t picture_left = sub16(sub16(height, mul16(bank, per_bank)), row);
+    const int16_t run = min16(min16(sub16(per_bank, row), picture_left), n);
+    copy_rows(screen, banks[bank] + int32_t{row} * stride, x, run, flags);
+    screen += int32_t{run} * SCREEN_ROW_BYTES;
+    n = sub16(n, run);
+    bank = mul16(add16(bank, 1), per_bank) >= height ? int16_t{0} : add16(bank, 1);
+    row = 0;
+  }
+}
