@@ -1,0 +1,48 @@
+// Section navigation: moves the open script to the picture line before or
+// after the one on the screen, or to the first or last one, so that the
+// player's next read takes it.
+#include "player/section.h"
+
+#include "frame/state.h"
+#include "player/script.h"
+#include "shell/platform.h"
+#include "shell/forbidden.h"
+
+int16_t seek_section(dos_file* script, uint16_t mode) {
+  const int32_t start = file_tell(script);
+  if (start < 0) return -1;
+  mode = static_cast<uint16_t>(mode & 0x11u);
+  if ((mode & 1u) == 0) file_seek(script, 0, FILE_SEEK_SET);
+  int32_t last = -1;
+  char line[LINE_BUFFER_BYTES];
+  for (;;) {
+    const int32_t cur = file_tell(script);
+    if (cur < 0) break;
+    if (file_gets(line, LINE_BUFFER_BYTES, script) == nullptr) break;
+    if (line[0] == '-') continue;
+    int32_t target = -2; // none yet: keep searching
+    if (mode == 0x10) {
+      target = cur;
+    } else if (mode == 0) {
+      if (cur >= section_pos) target = last;
+    } else if (mode == 1) {
+      if (cur > section_pos) target = cur;
+    }
+    if (target == -2) {
+      last = cur;
+      continue;
+    }
+    if (target < 0) {
+      file_seek(script, start, FILE_SEEK_SET);
+      return -1;
+    }
+    file_seek(script, target, FILE_SEEK_SET);
+    return 0;
+  }
+  if (last >= 0) {
+    file_seek(script, last, FILE_SEEK_SET);
+    return 0;
+  }
+  file_seek(script, start, FILE_SEEK_SET);
+  return -1;
+}
