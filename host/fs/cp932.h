@@ -1,0 +1,37 @@
+// Conversion between code page 932 bytes (the program's texts and paths)
+// and the host's UTF-8, through glibc iconv.
+#pragma once
+#include "host/host_only.h"
+
+#include <iconv.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vistrell::host {
+
+// One iconv conversion descriptor, closed when it goes.
+class IconvHandle {
+ public:
+  IconvHandle(const char* to, const char* from);
+  ~IconvHandle();
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+
+  bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  // Converts all of `in`; std::nullopt when a byte sequence is invalid or
+  // incomplete, or when the descriptor could not be opened.
+  std::optional<std::string> convert(std::string_view in);
+
+ private:
+  iconv_t handle_;
+};
+
+// Code page 932 bytes to UTF-8; std::nullopt for bytes that do not convert.
+std::optional<std::string> cp932_to_utf8(std::string_view cp932);
+// UTF-8 to code page 932 bytes; std::nullopt for text that has no
+// code page 932 form.
+std::optional<std::string> utf8_to_cp932(std::string_view utf8);
+
+}  // namespace vistrell::host
