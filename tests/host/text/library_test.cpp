@@ -120,6 +120,18 @@ TEST(Library, RefusesLyingFields) {
   EXPECT_TRUE(Library::parse(good, nullptr));
 }
 
+TEST(Library, SurvivesAnyByteOfHeaderOrDirectory) {
+  const auto good = encoded({patterned("AC", 32, 16), patterned("BTL1", 8, 8)});
+  for (std::size_t at = 0; at < 8 + 2 * 24; ++at)
+    for (uint8_t v : {uint8_t{0}, uint8_t{1}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+      auto data = good;
+      data[at] = v;
+      if (auto lib = Library::parse(data, nullptr)) {
+        for (const auto& b : lib->bitmaps()) EXPECT_EQ(b.bits.size(), b.data_size());
+      }
+    }
+}
+
 TEST(Library, LoadNamesTheProblem) {
   std::string error;
   EXPECT_FALSE(Library::load("/nonexistent/UNISHELL.DLL", &error));
