@@ -23,7 +23,7 @@
 namespace vistrell::host {
 
 class TextRenderer;
-class Library;
+struct LibraryBitmap;
 
 // Turns a DOS path (code page 932) into the host file it names, or nullopt.
 using DosPathResolver = std::function<std::optional<std::filesystem::path>(std::string_view)>;
@@ -60,7 +60,9 @@ class Shell final : private InputSink {
   Frontend& frontend() { return frontend_; }
 
   // Calls fn once when the clock reaches t (before messages due later).
-  void at_time(uint64_t t_ms, std::function<void()> fn);
+  // Returns an id for cancel_at_time.
+  uint64_t at_time(uint64_t t_ms, std::function<void()> fn);
+  void cancel_at_time(uint64_t id);
   // Sends close to the window at that time.
   void close_at(uint64_t t_ms);
   // The next get_message returns 0 (once), ending the loop without close.
@@ -81,7 +83,7 @@ class Shell final : private InputSink {
   bool timer_running(uint16_t id) const;
   std::size_t queued() const { return queue_.size(); }
   const std::vector<ToneRecord>& tones() const { return tones_; }
-  int battery_state() const;
+  int battery_state();
   uint64_t dispatched_messages() const { return dispatched_; }
 
  private:
@@ -126,7 +128,7 @@ class Shell final : private InputSink {
   void end_loop() override;
 
   void enqueue(Queued q);
-  bool next_message(Queued& out);
+  bool next_message(Queued& out, bool outermost);
   void run_due_hooks();
   void queue_due_timers();
   QueueState queue_state() const;
@@ -156,7 +158,7 @@ class Shell final : private InputSink {
   void delete_bitmap(uint16_t bitmap);
   void set_bitmap_bits(uint16_t bitmap, int32_t token);
   void blit_bitmap(const shell_arg* args);
-  const struct LibraryBitmap* library_bitmap(std::string_view library, std::string_view name);
+  const LibraryBitmap* library_bitmap(std::string_view library, std::string_view name);
   int32_t library_info(const shell_arg* args);
   int32_t load_library_bits(const shell_arg* args);
 
@@ -168,7 +170,7 @@ class Shell final : private InputSink {
   uint16_t window_ = 0;
   shell_window_callback callback_ = nullptr;
   uint16_t next_window_ = 0x0100;
-  bool painting_ = false;
+  bool destroying_ = false;
 
   std::deque<Queued> queue_;
   uint64_t seq_ = 0;
@@ -181,6 +183,7 @@ class Shell final : private InputSink {
   int failing_timer_starts_ = 0;
 
   KeyContext dispatching_;
+  std::optional<Queued> handed_out_;  // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
   std::vector<uint8_t> last_screen_;
@@ -200,6 +203,8 @@ class Shell final : private InputSink {
   int16_t device_level_;
   uint16_t switch_178_ = 0;
   uint16_t instance_ = 0x0DA0;
+  std::optional<int> host_battery_;
+  std::optional<uint64_t> host_battery_read_ms_;
   uint16_t next_handle_ = 0x0400;
   std::vector<ToneRecord> tones_;
 };
