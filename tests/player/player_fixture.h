@@ -1,0 +1,147 @@
+// A small emulated handheld for the player's tests: drives A: and D: mapped
+// to fresh temporary folders, a test window for the shell calls, the image
+// store reserved, and helpers that write fixture files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+#include <cstdio>
+
+#include "frame/state.h"
+#include "host/fs/platform.h"
+#include "host/shell/machine.h"
+#include "images/image_store.h"
+#include "shell/platform.h"
+
+namespace player_test {
+
+namespace fs = std::filesystem;
+
+// The device's folders as host (UTF-8) names: the inbox and the
+// registered-software folder.
+inline const std::string inbox_folder = "\xE5\x8F\x97\xE4\xBF\xA1" "BOX";
+inline const std::string software_folder =
+    "\xE7\x99\xBB\xE9\x8C\xB2\xEF\xBD\xBF\xEF\xBE\x8C\xEF\xBE\x84";
+// The same folders as code page 932 bytes, for DOS paths.
+inline const std::string inbox_dos = "\x8E\xF3\x90\x4D" "BOX";
+inline const std::string software_dos = "\x93\x6F\x98\x5E\xBF\xCC\xC4";
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_program_state();
+    static int counter = 0;
+    root_ = fs::temp_directory_path() /
+            ("vistrell_player_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "a");
+    fs::create_directories(root_ / "d");
+    vistrell::host::MachineOptions options;
+    options.drives['A'] = root_ / "a";
+    options.drives['D'] = root_ / "d";
+    options.text = false;
+    std::string error;
+    machine_ = vistrell::host::Machine::create(std::move(options), &error);
+    ASSERT_NE(machine_, nullptr) << error;
+    main_window = machine_->create_test_window();
+    ASSERT_NE(main_window, 0);
+    ASSERT_EQ(reserve_image_store(), 0);
+    trace().clear();
+  }
+
+  void TearDown() override {
+    if (script_file != nullptr) file_close(script_file);
+    script_file = nullptr;
+    release_image_store();
+    machine_.reset();
+    reset_program_state();
+    fs::remove_all(root_);
+  }
+
+  vistrell::host::Trace& trace() { return machine_->trace(); }
+
+  // The host path of a file on drive `drive` ('a' or 'd'), folders made.
+  fs::path host(char drive, const std::string& relative) {
+    fs::path p = root_ / std::string(1, drive) / relative;
+    fs::create_directories(p.parent_path());
+    return p;
+  }
+
+  // Writes bytes as they are.
+  void write(char drive, const std::string& relative, const std::string& bytes) {
+    std::ofstream out(host(drive, relative), std::ios::binary);
+    out << bytes;
+  }
+
+  std::string read(char drive, const std::string& relative) {
+    std::ifstream in(root_ / std::string(1, drive) / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Writes a text file: each line ends in CR LF.
+  void write_lines(char drive, const std::string& relative, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    write(drive, relative, bytes);
+  }
+
+  // A raw MGB picture of width x height in one grey level (level x 0x55).
+  void write_mgb(char drive, const std::string& relative, uint32_t width, uint32_t height,
+                 uint8_t level = 3) {
+    std::string bytes(12, '\0');
+    const uint32_t fields[3] = {0, width, height};
+    for (int f = 0; f < 3; ++f)
+      for (int b = 0; b < 4; ++b)
+        bytes[static_cast<size_t>(4 * f + b)] = static_cast<char>((fields[f] >> (8 * b)) & 0xFF);
+    bytes.append(static_cast<size_t>((width + 3) / 4) * height, static_cast<char>(level * 0x55));
+    write(drive, relative, bytes);
+  }
+
+  // Opens the script as the player's slot would have it: script_path and
+  // script_dir_end set, the file open in text mode.
+  dos_file* open_script(const std::string& dos_path) {
+    std::snprintf(script_path, sizeof script_path, "%s", dos_path.c_str());
+    script_dir_end = static_cast<int16_t>(dos_path.find_last_of("\\:"));
+    script_file = file_open(dos_path.c_str(), "r");
+    EXPECT_NE(script_file, nullptr) << dos_path;
+    return script_file;
+  }
+
+  // Tones (pitch, length) the shell was asked for.
+  std::vector<std::pair<int64_t, int64_t>> tones() {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const auto& r : trace().calls(157)) out.emplace_back(r.number(0), r.number(1));
+    return out;
+  }
+  // Times of the timer starts (service 32) with the player's identifier.
+  std::vector<int64_t> timer_starts() {
+    std::vector<int64_t> out;
+    for (const auto& r : trace().calls(32)) {
+      EXPECT_EQ(r.number(0), main_window);
+      EXPECT_EQ(r.number(1), 1);
+      out.push_back(r.number(2));
+    }
+    return out;
+  }
+  // Repaints queued (service 3 with message 15).
+  size_t repaints() {
+    size_t n = 0;
+    for (const auto& r : trace().calls(3))
+      if (r.number(1) == 15) ++n;
+    return n;
+  }
+
+  fs::path root_;
+  std::unique_ptr<vistrell::host::Machine> machine_;
+};
+
+} // namespace player_test
