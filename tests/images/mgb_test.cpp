@@ -1,0 +1,189 @@
+// The MGB reader: header fields, raw and run-length rows, the width and
+// capacity cuts, every packet rule, and the -1 - P result of a failure.
+#include <gtest/gtest.h>
+
+#include "images/bmp.h"
+#include "images/image_store.h"
+#include "images/mgb.h"
+#include "tests/images/picture_files.h"
+
+namespace pictures_test {
+namespace {
+
+using MgbTest = PictureTest;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct HeaderCase {
+  const char* name;
+  uint32_t coding, width, height;
+  int32_t result;
+  uint16_t stored_width;
+};
+
+class MgbHeaderTest : public PictureTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+// A 640-wide (or as given) picture of one raw row of 0x1B bytes.
+TEST_P(MgbHeaderTest, ReadsOnlyTheLowParts) {
+  const HeaderCase& c = GetParam();
+  const Bytes file = mgb_header(c.coding, c.width, c.height) + Bytes(160, 0x1B);
+  image_width = 9;
+  EXPECT_EQ(load_picture(write("H.MGB", file).c_str()), c.result);
+  EXPECT_EQ(image_width, c.stored_width);
+  if (c.result == 0) {
+    EXPECT_EQ(row_of(0)[159], 0x1B);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MgbHeaderTest,
+    ::testing::Values(HeaderCase{"Raw", 0, 640, 1, 0, 640},
+                      HeaderCase{"CodingHighBytesIgnored", 0x100, 640, 1, 0, 640},
+                      HeaderCase{"WidthHighBitsIgnored", 0, 0x00010280, 1, 0, 640},
+                      HeaderCase{"CodingTwo", 2, 640, 1, -1 - 12, 9},
+                      HeaderCase{"ZeroWidth", 0, 0x10000, 1, -1 - 12, 9},
+                      HeaderCase{"ZeroHeight", 0, 640, 0x10000, -1 - 12, 9}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MgbTest, ShortHeaderFails) {
+  EXPECT_EQ(load_picture(write("S.MGB", Bytes(11, 0)).c_str()), -1 - 11);
+  EXPECT_EQ(load_picture(write("E.MGB", Bytes()).c_str()), -1);
+}
+
+// Raw rows: bottom row first, whole bytes stored, the rest passed over.
+struct RawCase {
+  uint32_t width;
+  uint16_t stored;
+  size_t used, row_bytes;
+};
+
+TEST_F(MgbTest, RawRowsAtEachWidth) {
+  const RawCase cases[] = {{640, 640, 160, 160}, {5, 5, 1, 2},         {3, 3, 0, 1},
+                           {1025, 1025, 256, 257}, {5000, 4096, 1024, 1250}};
+  for (const RawCase& c : cases) {
+    SCOPED_TRACE(c.width);
+    fill_banks(0x5A);
+    // Three rows, row r (top first) made of bytes r + 1; bottom row first.
+    Bytes file = mgb_header(0, c.width, 3);
+    for (int r = 2; r >= 0; --r) file = file + Bytes(c.row_bytes, static_cast<uint8_t>(r + 1));
+    ASSERT_EQ(load_picture(write("R.MGB", file).c_str()), 0);
+    EXPECT_EQ(image_width, c.stored);
+    EXPECT_EQ(image_height, 3);
+    for (int r = 0; r < 3; ++r) {
+      for (size_t i = 0; i < c.used; ++i) ASSERT_EQ(row_of(r)[i], r + 1);
+      if (c.used < static_cast<size_t>(row_units_of(image_width)) * 256) {
+        EXPECT_EQ(row_of(r)[c.used], 0x5A);
+      }
+    }
+  }
+}
+
+// Taller than the capacity: 640 x 2000 in 252-row banks keeps the top
+// 1008 rows, raw and run-length alike.
+TEST_F(MgbTest, TallPicturesKeepTheirTopRows) {
+  for (uint32_t coding : {0u, 1u}) {
+    SCOPED_TRACE(coding);
+    Bytes file = mgb_header(coding, 640, 2000);
+    for (int r = 1999; r >= 0; --r) {
+      const uint8_t v = static_cast<uint8_t>(r % 251);
+      if (coding == 0) {
+        file = file + Bytes(160, v);
+      } else if (r % 2 == 0) {
+        file = file + Bytes{4, 0, 0xFF, v, 0xA1, v}; // two runs: 127 + 33 bytes
+      } else {
+        file = file + Bytes{0, 0} + Bytes(160, v); // row length 0: a raw row
+      }
+    }
+    ASSERT_EQ(load_picture(write("T.MGB", file).c_str()), 0);
+    EXPECT_EQ(image_height, 1008);
+    EXPECT_EQ(row_of(0), banks[0]);
+    for (int r : {0, 1, 251, 252, 1006, 1007}) {
+      EXPECT_EQ(row_of(r)[0], r % 251) << r;
+      EXPECT_EQ(row_of(r)[159], r % 251) << r;
+    }
+  }
+}
+
+// One run-length row of a 16-pixel-wide picture (4 stored bytes), over a
+// store row holding 5A 5A 5A 5A; then a raw check row that shows the
+// reader went on at the place the row length gives.
+struct PacketCase {
+  const char* name;
+  Bytes row;
+  Bytes stored;
+};
+
+class PacketTest : public PictureTest, public ::testing::WithParamInterface<PacketCase> {};
+
+TEST_P(PacketTest, DecodesIntoTheStoreRow) {
+  const PacketCase& c = GetParam();
+  fill_banks(0x5A);
+  const Bytes file = mgb_header(1, 16, 2) + c.row + Bytes{0, 0, 1, 2, 3, 4};
+  ASSERT_EQ(load_picture(write("P.MGB", file).c_str()), 0);
+  EXPECT_EQ(Bytes(row_of(1), row_of(1) + 4), c.stored);
+  EXPECT_EQ(Bytes(row_of(0), row_of(0) + 4), (Bytes{1, 2, 3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PacketTest,
+    ::testing::Values(
+        PacketCase{"RunThenLiteral", {4, 0, 0x83, 0x00, 0x01, 0xFF}, {0, 0, 0, 0xFF}},
+        PacketCase{"RawRow", {0, 0, 9, 8, 7, 6}, {9, 8, 7, 6}},
+        PacketCase{"EmptyRunStoresNothing", {4, 0, 0x80, 0x77, 0x84, 0x11}, {0x11, 0x11, 0x11, 0x11}},
+        PacketCase{"SurplusRunIsCut", {4, 0, 0x86, 0x22, 0x83, 0x33}, {0x22, 0x22, 0x22, 0x22}},
+        PacketCase{"SurplusLiteralPassedOver", {7, 0, 0x06, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4}},
+        PacketCase{"ShortRowKeepsTheRest", {2, 0, 0x82, 0x44}, {0x44, 0x44, 0x5A, 0x5A}},
+        PacketCase{"ZeroLiteralIsEmpty", {4, 0, 0x00, 0x84, 0x66, 0x00}, {0x66, 0x66, 0x66, 0x66}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Files outside the format: refused with -1 - P, never read past the row.
+struct BrokenCase {
+  const char* name;
+  Bytes rows;
+  int32_t position; // where the reader stops
+};
+
+class BrokenTest : public PictureTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenTest, FailsWithThePosition) {
+  const BrokenCase& c = GetParam();
+  const Bytes file = mgb_header(1, 16, 2) + c.rows;
+  EXPECT_EQ(load_picture(write("B.MGB", file).c_str()), -1 - c.position);
+  EXPECT_EQ(image_width, 16);
+  EXPECT_EQ(image_height, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BrokenTest,
+    ::testing::Values(
+        BrokenCase{"EndsInsideARow", {0, 0, 1, 2}, 16},
+        BrokenCase{"EndsBeforeALength", {0, 0, 1, 2, 3, 4, 9}, 19},
+        BrokenCase{"EndsInsideARun", {2, 0, 0x84}, 15},
+        BrokenCase{"RunPastItsRow", {1, 0, 0x84, 0x11, 0, 0, 1, 2, 3, 4}, 15},
+        BrokenCase{"LiteralPastItsRow", {3, 0, 0x04, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4}, 15},
+        BrokenCase{"RowLengthTooLong", {0x00, 0x80, 1, 2, 3, 4}, 14},
+        BrokenCase{"PassesOverTheEnd", {9, 0, 0x84, 0x11}, 16}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MgbTest, RawFileEndingEarlyReportsItsSize) {
+  Bytes file = mgb_header(0, 640, 240) + Bytes(160 * 100 + 7, 0);
+  EXPECT_EQ(load_picture(write("SHORT.MGB", file).c_str()), -1 - static_cast<int32_t>(file.size()));
+  EXPECT_EQ(image_width, 640);
+  EXPECT_EQ(image_height, 240);
+}
+
+// Without a store every row is passed over and nothing is written.
+TEST_F(MgbTest, NoStoreLoadsAnEmptyPicture) {
+  start(256);
+  ASSERT_EQ(bank_rows, 0);
+  const Bytes file = mgb_header(0, 640, 2) + Bytes(320, 1);
+  EXPECT_EQ(load_picture(write("N.MGB", file).c_str()), 0);
+  EXPECT_EQ(image_width, 640);
+  EXPECT_EQ(image_height, 0);
+}
+
+} // namespace
+} // namespace pictures_test
