@@ -1,0 +1,33 @@
+#include "host/cli/demo_drives.h"
+
+#include <cstdlib>
+
+#include "host/text/library.h"
+
+namespace vistrell::host {
+
+std::filesystem::path demo_drive_a_folder() { return builtin_library_folder() / "demo" / "A"; }
+
+std::filesystem::path demo_tour_file() { return builtin_library_folder() / "demo" / "tour.events"; }
+
+std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error) {
+  std::filesystem::path state;
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
+    state = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    state = std::filesystem::path(home) / ".local" / "state";
+  } else {
+    *error = "no folder for the demo's drive D: (neither XDG_STATE_HOME nor HOME is set)";
+    return std::nullopt;
+  }
+  const auto drive = state / "vistrell" / "D";
+  std::error_code ec;
+  std::filesystem::create_directories(drive / "登録ｿﾌﾄ", ec);
+  if (ec || !std::filesystem::is_directory(drive, ec)) {
+    *error = "cannot make the demo's drive D: folder " + drive.string();
+    return std::nullopt;
+  }
+  return drive;
+}
+
+}  // namespace vistrell::host

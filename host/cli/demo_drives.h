@@ -1,0 +1,22 @@
+// The built-in demo: drive A: is the demo folder made at build time, drive
+// D: a folder of the user's own state, so that the memory file never lands
+// in the installed demo.
+#pragma once
+#include "host/host_only.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vistrell::host {
+
+// The demo's drive A: folder (<data dir>/demo/A, the data dir found as for
+// the built-in library).
+std::filesystem::path demo_drive_a_folder();
+// The events of the demo tour used for a contact sheet of the demo.
+std::filesystem::path demo_tour_file();
+// ${XDG_STATE_HOME:-$HOME/.local/state}/vistrell/D, created with its
+// 登録ｿﾌﾄ folder. std::nullopt with a message when that fails.
+std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error);
+
+}  // namespace vistrell::host

@@ -1,0 +1,159 @@
+#include "host/cli/launcher.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "host/cli/contact_sheet.h"
+#include "host/cli/demo_drives.h"
+#include "host/cli/options.h"
+#include "host/fs/cp932.h"
+#include "host/fs/png_writer.h"
+#include "host/text/wav.h"
+#ifdef VISTRELL_HAVE_WINDOW
+#include "host/sdl/window_frontend.h"
+#endif
+
+namespace vistrell::host {
+namespace {
+
+constexpr int bad_input = 2;
+constexpr std::size_t max_sheet_frames = 120;
+
+bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::string* error) {
+  return request.format == SnapshotFormat::bin ? write_panel_bin(request.file, screen, error)
+                                               : write_panel_png(request.file, screen, error);
+}
+
+std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
+#ifdef VISTRELL_HAVE_WINDOW
+  return make_window_frontend(cl.window, error);
+#else
+  (void)cl;
+  *error = "this build has no window frontend";
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
+                 std::ostream& err) {
+  std::string error;
+  const auto fail = [&](const std::string& message) {
+    err << "vistrell: " << message << '\n';
+    return bad_input;
+  };
+  auto parsed = parse_command_line(args, &error);
+  if (!parsed) return fail(error);
+  CommandLine& cl = *parsed;
+  if (cl.help) {
+    out << usage_text();
+    return 0;
+  }
+
+  MachineOptions options;
+  const bool demo = cl.drives.empty();
+  if (demo) {
+    const auto a = demo_drive_a_folder();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a, ec)) {
+      return fail("the built-in demo is missing (looked in " + a.string() + "); map drives with --drive");
+    }
+    const auto d = demo_drive_d_folder(&error);
+    if (!d) return fail(error);
+    options.drives['A'] = a;
+    options.drives['D'] = *d;
+  }
+  for (const auto& [letter, folder] : cl.drives) options.drives[letter] = folder;
+
+  if (cl.events) {
+    if (!cl.headless && !cl.contact_sheet) return fail("--events needs --headless");
+    auto events = read_events(*cl.events, &error);
+    if (!events) return fail(error);
+    options.events = std::move(*events);
+  }
+
+  const auto program = utf8_to_cp932(cl.program);
+  if (!program) return fail("--program: \"" + cl.program + "\" has no code page 932 form");
+
+  std::ofstream trace_file;
+  if (cl.trace) {
+    trace_file.open(*cl.trace, std::ios::binary | std::ios::trunc);
+    if (!trace_file) return fail("--trace: cannot write " + cl.trace->string());
+    options.trace_stream = &trace_file;
+  }
+  options.trace_in_memory = false;
+  options.far_heap = cl.far_heap;
+  options.battery = cl.battery;
+
+  bool headless = cl.headless;
+  if (!headless) {
+    options.frontend = open_window(cl, &error);
+    if (!options.frontend) {
+      if (!cl.contact_sheet) return fail("no window: " + error + " (try --headless)");
+      err << "vistrell: no window (" << error << "); running headless\n";
+      headless = true;
+    }
+  }
+  if (headless && cl.contact_sheet && !cl.until_ms) cl.until_ms = default_sheet_until_ms;
+  if (headless && cl.contact_sheet && demo && !cl.events) {
+    // The demo's tour visits every movie, so the sheet shows all of them.
+    auto tour = read_events(demo_tour_file().string(), &error);
+    if (tour) options.events = std::move(*tour);
+  }
+  if (headless) options.until_ms = cl.until_ms;
+
+  auto machine = Machine::create(std::move(options), &error);
+  if (!machine) return fail(error);
+  if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
+  if (cl.fail_window) {
+    // The shell keeps one window: one made beforehand makes the program's fail.
+    machine->create_test_window();
+  }
+
+  std::vector<std::string> problems;
+  Machine* m = machine.get();
+  for (const auto& request : cl.snapshots) {
+    if (!request.t_ms) continue;
+    machine->at_time(*request.t_ms, [m, &request, &problems]() {
+      std::string why;
+      if (!save_snapshot(request, m->screen(), &why)) problems.push_back(why);
+    });
+  }
+  ContactSheet sheet;
+  const bool want_sheet = headless && cl.contact_sheet.has_value();
+  if (want_sheet) {
+    const uint64_t end = cl.until_ms.value_or(default_sheet_until_ms);
+    for (uint64_t t = 0; t < end && t / cl.sheet_every_ms < max_sheet_frames; t += cl.sheet_every_ms) {
+      machine->at_time(t, [m, &sheet]() { sheet.add(m->screen()); });
+    }
+  }
+
+  const int status = machine->run(entry, {*program});
+
+  for (const auto& request : cl.snapshots) {
+    if (request.t_ms) continue;
+    std::string why;
+    if (!save_snapshot(request, machine->screen(), &why)) problems.push_back(why);
+  }
+  if (cl.wav) {
+    std::vector<Tone> tones;
+    for (const auto& tone : machine->shell().tones()) tones.push_back({tone.pitch, tone.length});
+    std::string why;
+    if (!write_tones_wav(*cl.wav, tones, &why)) problems.push_back(why);
+  }
+  if (want_sheet) {
+    sheet.add(machine->screen());
+    std::string why;
+    if (sheet.write(*cl.contact_sheet, &why)) {
+      out << "contact sheet: " << cl.contact_sheet->string() << '\n';
+    } else {
+      problems.push_back(why);
+    }
+  }
+  for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
+  return status;
+}
+
+}  // namespace vistrell::host
