@@ -1,0 +1,211 @@
+// An emulated handheld for the frame's and the paint's tests: drive D:
+// mapped to a fresh temporary folder, helpers that write movie lists,
+// scripts and MGB pictures into it, and helpers that read the trace.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "frame/main.h"
+#include "frame/state.h"
+#include "host/fs/platform.h"
+#include "host/shell/machine.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+
+namespace frame_test {
+
+namespace fs = std::filesystem;
+using vistrell::host::InputEvent;
+using vistrell::host::Machine;
+using vistrell::host::MachineOptions;
+using vistrell::host::TraceRecord;
+
+// The registered-software folder (memory file), as a host name and as cp932.
+inline const std::string software_folder =
+    "\xE7\x99\xBB\xE9\x8C\xB2\xEF\xBD\xBF\xEF\xBE\x8C\xEF\xBE\x84";
+inline const std::string software_dos = "\x93\x6F\x98\x5E\xBF\xCC\xC4";
+
+// The list's DOS folder and the program's own path (version 1.2).
+inline const std::string list_dos = "D:\\DATA\\VISTRELL\\";
+inline const std::string program_path = "D:\\VISTR12.EXE";
+
+// A key event at t_ms.
+inline InputEvent key_at(uint64_t t_ms, uint16_t key, bool shift = false, bool ctrl = false) {
+  InputEvent e;
+  e.t_ms = t_ms;
+  e.kind = InputEvent::Key;
+  e.key = key;
+  e.shift = shift;
+  e.ctrl = ctrl;
+  return e;
+}
+inline InputEvent back_at(uint64_t t_ms) {
+  InputEvent e;
+  e.t_ms = t_ms;
+  e.kind = InputEvent::Back;
+  return e;
+}
+
+struct ServiceOverrides {
+  vistrell::host::Shell* shell = nullptr;
+  std::map<uint16_t, int32_t> results; // service -> forced result
+};
+inline int32_t overriding_gate(void* context, uint32_t call_word, const shell_arg* args,
+                               int16_t count) {
+  auto* o = static_cast<ServiceOverrides*>(context);
+  const auto it = o->results.find(static_cast<uint16_t>(call_word & 0xFFFFu));
+  if (it != o->results.end()) return it->second;
+  return vistrell::host::Shell::gate(o->shell, call_word, args, count);
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_program_state();
+    static int counter = 0;
+    root_ = fs::temp_directory_path() /
+            ("vistrell_frame_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "d" / "DATA" / "VISTRELL");
+    fs::create_directories(root_ / "d" / software_folder);
+    options_.drives['D'] = root_ / "d";
+    options_.text = false;
+  }
+
+  void TearDown() override {
+    if (script_file != nullptr) file_close(script_file);
+    script_file = nullptr;
+    machine_.reset();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // Builds the machine from options_ (drives, events, until, heap ...).
+  Machine& make_machine() {
+    std::string error;
+    machine_ = Machine::create(std::move(options_), &error);
+    EXPECT_NE(machine_, nullptr) << error;
+    return *machine_;
+  }
+
+  // Runs the whole program on the machine; its exit value.
+  int run_program() {
+    if (machine_ == nullptr) make_machine();
+    return machine_->run(vistrell_main, {program_path});
+  }
+
+  fs::path host_path(const std::string& relative) { return root_ / "d" / relative; }
+
+  void write(const std::string& relative, const std::string& bytes) {
+    fs::create_directories(host_path(relative).parent_path());
+    std::ofstream out(host_path(relative), std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& relative) {
+    std::ifstream in(host_path(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& relative) { return fs::exists(host_path(relative)); }
+
+  // A text file with CR LF line ends.
+  void write_lines(const std::string& relative, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& l : lines) bytes += l + "\r\n";
+    write(relative, bytes);
+  }
+  // The movie list D:\DATA\VISTRELL\VISTRELL.TXT with these script paths.
+  void write_list(const std::vector<std::string>& entries) {
+    write_lines("DATA/VISTRELL/VISTRELL.TXT", entries);
+  }
+  // A script in the list's folder; its DOS path.
+  std::string write_script(const std::string& name, const std::vector<std::string>& lines) {
+    write_lines("DATA/VISTRELL/" + name, lines);
+    return list_dos + name;
+  }
+  // The memory file with that version and slot (the title screen is not
+  // shown when the version is the program's, 12).
+  void write_memory(int version_number, int slot) {
+    write(software_folder + "/VISTRELL.TMP",
+          std::to_string(version_number) + "\r\n" + std::to_string(slot) + "\r\n");
+  }
+  std::string memory_file() { return read(software_folder + "/VISTRELL.TMP"); }
+
+  // A raw MGB picture of width x height in one grey level.
+  void write_mgb(const std::string& relative, uint32_t width, uint32_t height, uint8_t level) {
+    std::string bytes(12, '\0');
+    const uint32_t fields[3] = {0, width, height};
+    for (int f = 0; f < 3; ++f)
+      for (int b = 0; b < 4; ++b)
+        bytes[static_cast<size_t>(4 * f + b)] = static_cast<char>((fields[f] >> (8 * b)) & 0xFF);
+    bytes.append(static_cast<size_t>((width + 3) / 4) * height, static_cast<char>(level * 0x55));
+    write(relative, bytes);
+  }
+
+  vistrell::host::Trace& trace() { return machine_->trace(); }
+
+  // From now on the service answers `result` without reaching the shell
+  // (and without a trace record): a way to make the shell refuse.
+  void override_service(uint16_t service, int32_t result) {
+    overrides_.shell = &machine_->shell();
+    overrides_.results[service] = result;
+    shell_install_host(&overriding_gate, &overrides_);
+  }
+
+  // The window procedure's test window, made with the program's callback.
+  uint16_t make_program_window() {
+    main_window = machine_->create_test_window(window_callback);
+    EXPECT_NE(main_window, 0);
+    return main_window;
+  }
+
+  // Services of the trace, in order, keeping only those in `keep`.
+  std::vector<uint16_t> services_among(const std::vector<uint16_t>& keep, size_t from = 0) {
+    std::vector<uint16_t> out;
+    const auto& records = trace().records();
+    for (size_t i = from; i < records.size(); ++i)
+      for (uint16_t s : keep)
+        if (records[i].service == s) out.push_back(s);
+    return out;
+  }
+  // Index of the first record of a service at or after `from`; records().size() when none.
+  size_t first_of(uint16_t service, size_t from = 0) {
+    const auto& records = trace().records();
+    for (size_t i = from; i < records.size(); ++i)
+      if (records[i].service == service) return i;
+    return records.size();
+  }
+  // Repaints queued (service 3 with message 15).
+  size_t repaints() {
+    size_t n = 0;
+    for (const auto& r : trace().calls(3))
+      if (r.number(1) == 15) ++n;
+    return n;
+  }
+  // Error tones sounded.
+  size_t error_tones() {
+    size_t n = 0;
+    for (const auto& r : trace().calls(157))
+      if (r.number(0) == 1400 && r.number(1) == 2) ++n;
+    return n;
+  }
+
+  fs::path root_;
+  ServiceOverrides overrides_;
+  MachineOptions options_;
+  std::unique_ptr<Machine> machine_;
+};
+
+} // namespace frame_test
