@@ -1,10 +1,15 @@
 #include "host/sdl/window_frontend.h"
 
+#include "host/sdl/key_map.h"
+#include "host/sdl/window.h"
+
 namespace vistrell::host {
 
-std::unique_ptr<Frontend> make_window_frontend(const WindowOptions& /*options*/, std::string* error) {
-  if (error) *error = "window: not available yet";
-  return nullptr;
+std::unique_ptr<Frontend> make_window_frontend(const WindowOptions& options, std::string* error) {
+  // The key map first: a bad file is the user's to fix, display or not.
+  KeyMap keys;
+  if (options.keymap && !keys.load(*options.keymap, error)) return nullptr;
+  return WindowFrontend::open(options, std::move(keys), error);
 }
 
 }  // namespace vistrell::host
