@@ -1,0 +1,361 @@
+// The window procedure: the arrows' moves on the span, the tick chain with
+// its timer, automatic scrolling, the function keys, sections, the title
+// key and the hand-overs to the shell.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frame/main.h"
+#include "frame/state.h"
+#include "frame/window.h"
+#include "host/shell/input.h"
+#include "tests/frame/frame_fixture.h"
+
+namespace frame_test {
+namespace {
+
+namespace keys = vistrell::host::keys;
+
+class WindowProcedure : public FrameTest {};
+
+struct ArrowCase {
+  const char* name;
+  uint16_t key;
+  bool shift;
+  int16_t from_timer;
+  uint16_t wrap;
+  int16_t low, high;    // span bounds on the key's axis
+  int16_t span;         // span_w or span_h
+  int16_t auto_step;    // auto_dx or auto_dy
+  int16_t auto_steps;   // auto_x_steps or auto_y_steps
+  int16_t start, expected;
+  bool repaint;
+};
+
+const ArrowCase arrow_cases[] = {
+    {"wrap Left from 0 cuts to 4", keys::left, false, 0, 1, 0, 650, 650, 0, 0, 0, 644, true},
+    {"wrap Right keeps the sum", keys::right, false, 0, 1, 0, 650, 650, 0, 0, 648, 2, true},
+    {"free Right", keys::right, false, 0, 0, 0, 1000, 1000, 0, 0, 100, 104, true},
+    {"Right clamps at the end", keys::right, false, 0, 0, 0, 1000, 1000, 0, 0, 358, 360, true},
+    {"Right at the end stays", keys::right, false, 0, 0, 0, 1000, 1000, 0, 0, 360, 360, false},
+    {"Left clamps at the start", keys::left, false, 0, 0, 0, 1000, 1000, 0, 0, 2, 0, true},
+    {"Down clamps at the end", keys::down, false, 0, 0, 0, 300, 300, 0, 0, 59, 60, true},
+    {"Down at the end stays", keys::down, false, 0, 0, 0, 300, 300, 0, 0, 60, 60, false},
+    {"narrow span Left", keys::left, false, 0, 0, 100, 500, 400, 0, 0, -20, 100, true},
+    {"narrow span Right", keys::right, false, 0, 0, 100, 500, 400, 0, 0, -20, -140, true},
+    {"Shift on a span of 40 steps 4", keys::left, true, 0, 0, 0, 1000, 40, 0, 0, 100, 96, true},
+    {"Shift on a span of 41 steps 40", keys::left, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
+    {"Shift Up on a span of 41", keys::up, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
+    {"wrap Up is not cut", keys::up, false, 0, 2, 0, 303, 303, 0, 0, 0, 302, true},
+    {"timer Right passes the edge", keys::right, false, 1, 0, 0, 1000, 1000, 8, 3, 360, 368,
+     false},
+    {"timer Left meets -10000", keys::left, false, 1, 1, 0, 650, 650, -6, 2, -9998, -10000,
+     false},
+    {"timer Down meets 10000", keys::down, false, 1, 0, 0, 300, 300, 5, 1, 9998, 10000, false},
+    {"key of a scrolling axis takes its step", keys::right, false, 0, 0, 0, 2000, 2000, 6, 5, 0,
+     6, false},
+};
+
+TEST_F(WindowProcedure, ArrowsMoveFreelyWrapClampAndMeetTheLimits) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  for (const ArrowCase& c : arrow_cases) {
+    SCOPED_TRACE(c.name);
+    const bool horizontal = c.key == keys::left || c.key == keys::right;
+    view_x = view_y = 0;
+    wrap_flags = c.wrap;
+    auto_dx = auto_dy = auto_x_steps = auto_y_steps = 0;
+    if (horizontal) {
+      left_bound = c.low, right_bound = c.high, span_w = c.span, view_x = c.start;
+      auto_dx = c.auto_step, auto_x_steps = c.auto_steps;
+    } else {
+      top_bound = c.low, bottom_bound = c.high, span_h = c.span, view_y = c.start;
+      auto_dy = c.auto_step, auto_y_steps = c.auto_steps;
+    }
+    const size_t repaints_before = repaints();
+    if (c.shift) {
+      // Shift reaches the key state only through a real key message.
+      machine_->headless()->add_event(key_at(machine_->shell().now_ms(), c.key, true));
+      machine_->run_loop_for(100); // also drains the repaints queued by earlier cases
+    } else {
+      EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, c.key, 0, c.from_timer), 0);
+    }
+    EXPECT_EQ(horizontal ? view_x : view_y, c.expected);
+    EXPECT_EQ(horizontal ? view_y : view_x, 0);
+    EXPECT_EQ(repaints() - repaints_before, c.repaint ? 1u : 0u);
+  }
+}
+
+TEST_F(WindowProcedure, MessagesItDoesNotHandleGoToDefaultHandling) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  trace().clear();
+  EXPECT_EQ(window_procedure(window, MSG_COMMAND, 7, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_SHELL_503, 1, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_SHELL_505, 8, 0, 0), 0);
+  EXPECT_EQ(trace().count(8), 0u);
+  window_procedure(window, MSG_SHELL_503, 0, 5, 0);
+  window_procedure(window, MSG_SHELL_505, 9, 6, 0);
+  window_procedure(window, 0x200, 3, 4, 0);
+  window_procedure(window, MSG_KEY_DOWN, 0x41, 0, 0); // a key without a command
+  const auto defaults = trace().calls(8);
+  ASSERT_EQ(defaults.size(), 4u);
+  const int64_t expected[4][4] = {{window, 0x503, 0, 5}, {window, 0x505, 9, 6},
+                                  {window, 0x200, 3, 4}, {window, 0x100, 0x41, 0}};
+  for (size_t i = 0; i < 4; ++i)
+    for (size_t a = 0; a < 4; ++a) EXPECT_EQ(defaults[i].number(a), expected[i][a]);
+}
+
+// Posts of one message, with their times.
+std::vector<uint64_t> post_times(const vistrell::host::Trace& t, int64_t message) {
+  std::vector<uint64_t> out;
+  for (const auto& r : t.calls(3))
+    if (r.number(1) == message) out.push_back(r.t_ms);
+  return out;
+}
+
+TEST_F(WindowProcedure, TicksRunLinesAndWaitForTheTimerAndEnterResumesAPause) {
+  write_list({write_script("S0.TXT", {"-5", "-k"})});
+  write_memory(12, 0);
+  options_.events = {key_at(2000, keys::enter)};
+  options_.until_ms = 2300;
+  make_machine();
+  ASSERT_EQ(run_program(), 0);
+
+  const auto starts = trace().calls(32);
+  ASSERT_EQ(starts.size(), 2u); // the wait, and the wait again after Enter and the rewind
+  EXPECT_EQ(starts[0].number(1), 1);
+  EXPECT_EQ(starts[0].number(2), 500);
+  EXPECT_GE(starts[1].t_ms, 2000u);
+  const auto kills = trace().calls(30);
+  ASSERT_GE(kills.size(), 1u);
+  EXPECT_EQ(kills[0].t_ms, starts[0].t_ms + 500); // the timer message ends the wait
+
+  // While the timer runs no tick is posted; after it the chain goes on,
+  // also through the pause (ticks keep posting themselves).
+  const auto ticks = post_times(trace(), 0x401);
+  size_t during_wait = 0, during_pause = 0;
+  for (uint64_t t : ticks) {
+    if (t > starts[0].t_ms && t < kills[0].t_ms) ++during_wait;
+    if (t > kills[0].t_ms + 10 && t < 2000) ++during_pause;
+  }
+  EXPECT_EQ(during_wait, 0u);
+  EXPECT_GT(during_pause, 100u);
+}
+
+TEST_F(WindowProcedure, AutomaticScrollStepsOnTheTimerPastTheSpan) {
+  write_list({write_script("S0.TXT", {"-x=4,3 1", "-k"})});
+  write_memory(12, 0);
+  options_.until_ms = 1000;
+  make_machine();
+  ASSERT_EQ(run_program(), 0);
+
+  // One start by the line, two re-arms; three steps of 4 with no picture
+  // (the span is empty, the steps pass it).
+  const auto starts = trace().calls(32);
+  ASSERT_EQ(starts.size(), 3u);
+  for (const auto& s : starts) EXPECT_EQ(s.number(2), 100);
+  EXPECT_EQ(view_x, 12);
+  EXPECT_EQ(auto_dx, 0);
+  EXPECT_EQ(auto_x_steps, 0);
+  EXPECT_EQ(paused, 1); // the "-k" after the scroll
+  EXPECT_EQ(repaints(), 0u); // automatic steps draw through the viewport copy
+}
+
+TEST_F(WindowProcedure, FunctionKeysPickSlotsWithShiftAndCtrlAndFallBackToSlotZero) {
+  std::vector<std::string> entries(31);
+  entries[0] = write_script("S0.TXT", {"-a", "-k"});
+  entries[30] = write_script("S30.TXT", {"-k"});
+  write_list(entries);
+  write_memory(12, 0);
+  options_.events = {key_at(100, keys::f1, true, true), key_at(200, keys::f1 + 4)};
+  options_.until_ms = 300;
+  make_machine();
+  int16_t slot_after_first = -1, battery_before = -1, battery_after = -1;
+  std::string path_after_first;
+  machine_->at_time(90, [&] { battery_before = battery_shown; });
+  machine_->at_time(150, [&] {
+    slot_after_first = slot_index;
+    path_after_first = script_path;
+    battery_after = battery_shown;
+  });
+  ASSERT_EQ(run_program(), 0);
+
+  EXPECT_EQ(battery_before, 1);
+  EXPECT_EQ(battery_after, 0);
+  EXPECT_EQ(slot_after_first, 30);
+  EXPECT_EQ(path_after_first, entries[30]);
+  EXPECT_EQ(slot_index, 0); // F5 (slot 4) is empty
+  EXPECT_EQ(std::string(script_path), entries[0]);
+  EXPECT_EQ(memory_file(), "12\r\n0\r\n");
+  EXPECT_EQ(error_tones(), 0u);
+}
+
+TEST_F(WindowProcedure, FunctionKeyWhoseScriptIsMissingStopsTheTicksAndSaysSo) {
+  const std::string missing = list_dos + "NONE.TXT";
+  write_list({write_script("S0.TXT", {"-k"}), missing});
+  write_memory(12, 0);
+  options_.events = {key_at(100, keys::f1 + 1)};
+  options_.until_ms = 400;
+  make_machine();
+  ASSERT_EQ(run_program(), 0);
+
+  EXPECT_EQ(std::string(aux_path), missing);
+  EXPECT_EQ(error_tones(), 2u);
+  const auto ticks = post_times(trace(), 0x401);
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_LE(ticks.back(), 101u); // the chain ended with the key
+  bool named = false;
+  for (const auto& r : trace().calls(96))
+    if (r.t_ms >= 100 && r.number(2) == 130 && r.text(3) == missing) named = true;
+  EXPECT_TRUE(named);
+}
+
+TEST_F(WindowProcedure, PageDownAndUpMoveBetweenPictures) {
+  write_mgb("DATA/VISTRELL/A.MGB", 640, 240, 1);
+  write_mgb("DATA/VISTRELL/B.MGB", 640, 240, 2);
+  write_list({write_script("S0.TXT", {"A.MGB", "-k", "B.MGB", "-k"})});
+  write_memory(12, 0);
+  options_.events = {key_at(100, keys::page_down), key_at(200, keys::page_up)};
+  options_.until_ms = 300;
+  make_machine();
+  int32_t pos_before = -1, pos_down = -1;
+  int16_t paused_down = -1;
+  uint8_t pixel_down = 0;
+  machine_->at_time(90, [&] { pos_before = section_pos; });
+  machine_->at_time(150, [&] {
+    pos_down = section_pos;
+    paused_down = paused;
+    pixel_down = machine_->screen()[0];
+  });
+  ASSERT_EQ(run_program(), 0);
+
+  EXPECT_EQ(pos_before, 0);
+  EXPECT_EQ(pos_down, 11); // "A.MGB\r\n-k\r\n"
+  EXPECT_EQ(paused_down, 1);
+  EXPECT_EQ(pixel_down, 0xAA); // picture B, grey level 2
+  EXPECT_EQ(section_pos, 0);
+  EXPECT_EQ(machine_->screen()[0], 0x55);
+}
+
+TEST_F(WindowProcedure, PageKeysWithoutAScriptDoNothing) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  trace().clear();
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::page_down, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::page_up, 0, 0), 0);
+  const std::vector<uint16_t> only_key_states = {145, 145, 145, 145};
+  EXPECT_EQ(trace().services(), only_key_states);
+}
+
+TEST_F(WindowProcedure, HandOversGiveTheMachineAwayAndTakeItBackInOrder) {
+  write_list({write_script("S0.TXT", {"-k"})});
+  write_memory(12, 0);
+  options_.events = {key_at(100, keys::esc), key_at(150, keys::f1 + 1), back_at(300),
+                     key_at(500, keys::home), back_at(700)};
+  options_.until_ms = 900;
+  make_machine();
+  ASSERT_EQ(run_program(), 0);
+
+  const size_t from = first_of(133);
+  ASSERT_LT(from, trace().records().size());
+  const std::vector<uint16_t> expected = {133, 104, 178, 103, 178, 104, 132,
+                                          104, 178, 141, 178, 104,
+                                          104, 178}; // the last two: shut-down
+  EXPECT_EQ(services_among({133, 103, 141, 132, 104, 178}, from), expected);
+  // Device levels and switch positions in the hand-overs' order.
+  std::vector<int64_t> args;
+  for (size_t i = from; i < trace().records().size(); ++i) {
+    const auto& r = trace().records()[i];
+    if (r.service == 104 || r.service == 178) args.push_back(r.number(0));
+  }
+  const int64_t saved = trace().calls(104).front().result;
+  const std::vector<int64_t> expected_args = {saved, 0, 1, 2, saved, 0, 1, 2, saved, 0};
+  EXPECT_EQ(args, expected_args); // the last two: shut-down
+  EXPECT_EQ(trace().calls(103).at(0).number(0), trace().calls(6).at(0).result);
+
+  // The key pressed during the first hand-over was lost: no key state was
+  // asked for and nothing went to default handling meanwhile.
+  const uint64_t out = trace().calls(103)[0].t_ms;
+  for (const auto& r : trace().records()) {
+    if (r.t_ms <= out || r.t_ms >= 300) continue;
+    EXPECT_NE(r.service, 145) << r.t_ms;
+    EXPECT_NE(r.service, 8) << r.t_ms;
+    EXPECT_NE(r.service, 96) << r.t_ms; // paints draw nothing
+  }
+  EXPECT_EQ(slot_index, 0);
+  EXPECT_EQ(error_tones(), 0u);
+}
+
+TEST_F(WindowProcedure, RefusedHandOverSoundsOneToneAndEndsNormally) {
+  write_list({write_script("S0.TXT", {"-k"})});
+  write_memory(12, 0);
+  options_.events = {key_at(100, keys::esc)};
+  options_.until_ms = 300;
+  make_machine();
+  override_service(103, 0);
+  ASSERT_EQ(run_program(), 0);
+  EXPECT_EQ(error_tones(), 1u);
+  EXPECT_EQ(busy, 0);
+}
+
+TEST_F(WindowProcedure, EscAndTitleKeyNeedAMovieListAndHomeDoesNot) {
+  options_.events = {key_at(100, keys::esc), key_at(150, keys::title),
+                     key_at(200, keys::home), back_at(400)};
+  options_.until_ms = 600;
+  make_machine();
+  ASSERT_EQ(run_program(), 0);
+  EXPECT_EQ(trace().count(133), 0u);
+  EXPECT_EQ(trace().count(103), 0u);
+  EXPECT_EQ(trace().count(141), 1u);
+  EXPECT_EQ(title_shown, 0);
+}
+
+TEST_F(WindowProcedure, TitleKeyShowsTheTitleAndSurvivesAHandOver) {
+  write_list({write_script("S0.TXT", {"-k"})});
+  write_memory(12, 0);
+  options_.events = {key_at(100, keys::title), key_at(150, keys::home), back_at(200),
+                     key_at(300, keys::title)};
+  options_.until_ms = 400;
+  make_machine();
+  struct Seen {
+    int16_t title;
+    uint16_t switch_178;
+    int16_t level;
+  };
+  Seen up{}, after_home{}, down{};
+  auto look = [&](Seen& s) {
+    s = {title_shown, machine_->shell().switch_178(), machine_->shell().device_level()};
+  };
+  machine_->at_time(120, [&] { look(up); });
+  machine_->at_time(250, [&] { look(after_home); });
+  machine_->at_time(350, [&] { look(down); });
+  ASSERT_EQ(run_program(), 0);
+
+  const int16_t saved = static_cast<int16_t>(trace().calls(104).front().result);
+  EXPECT_EQ(up.title, 1);
+  EXPECT_EQ(up.switch_178, 0);
+  EXPECT_EQ(up.level, saved);
+  EXPECT_EQ(after_home.title, 1);
+  EXPECT_EQ(after_home.switch_178, 1);
+  EXPECT_EQ(after_home.level, 2);
+  EXPECT_EQ(down.title, 0);
+  EXPECT_EQ(down.switch_178, 1);
+  EXPECT_EQ(down.level, 2);
+
+  // Going out: level first, 178 second; coming back: 178 first.
+  const size_t on = first_of(104, first_of(145, first_of(2, 0)));
+  ASSERT_LT(on + 1, trace().records().size());
+  EXPECT_EQ(trace().records()[on].number(0), saved);
+  EXPECT_EQ(trace().records()[on + 1].service, 178);
+  EXPECT_EQ(trace().records()[on + 1].number(0), 0);
+
+  // The title screen carries the credit lines.
+  bool credits = false;
+  for (const auto& r : trace().calls(96))
+    if (r.t_ms >= 100 && r.t_ms < 300 && r.number(2) == 175) credits = true;
+  EXPECT_TRUE(credits);
+}
+
+} // namespace
+} // namespace frame_test
