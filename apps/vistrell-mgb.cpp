@@ -1,0 +1,145 @@
+// vistrell-mgb: turns a picture into an MGB file for movie makers.
+//
+//   vistrell-mgb IN.bmp OUT.mgb [--rle]
+//
+// The picture goes through the program's own loader into the image store,
+// so the MGB file holds exactly the grey levels the device shows, cut to
+// what the store holds (4096 pixels wide, the rows that fit). With --rle
+// the rows are run-length coded; a row that does not get shorter is kept
+// raw (row length 0). Pixels the loader leaves unconverted (the last
+// 1-7 pixels of a 1-bit row) are written white. Errors give one line on standard error and exit 2.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/fs/cp932.h"
+#include "host/fs/platform.h"
+#include "images/bmp.h"
+#include "images/image_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+void put_le(Bytes& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Packets of one row: runs of three or more equal bytes become run
+// packets, everything else literal packets, each at most 127 bytes.
+Bytes pack_row(const uint8_t* row, size_t size) {
+  Bytes packets;
+  size_t i = 0;
+  size_t literal_start = 0;
+  const auto flush_literal = [&](size_t end) {
+    while (literal_start < end) {
+      const size_t count = std::min<size_t>(end - literal_start, 127);
+      packets.push_back(static_cast<uint8_t>(count));
+      packets.insert(packets.end(), row + literal_start, row + literal_start + count);
+      literal_start += count;
+    }
+  };
+  while (i < size) {
+    size_t run = 1;
+    while (i + run < size && run < 127 && row[i + run] == row[i]) ++run;
+    if (run >= 3) {
+      flush_literal(i);
+      packets.push_back(static_cast<uint8_t>(0x80 | run));
+      packets.push_back(row[i]);
+      i += run;
+      literal_start = i;
+    } else {
+      i += run;
+    }
+  }
+  flush_literal(size);
+  return packets;
+}
+
+// The MGB file of the picture now in the store, rows bottom first.
+Bytes encode_store(bool rle) {
+  Bytes out;
+  put_le(out, rle ? 1 : 0, 4);
+  put_le(out, image_width, 4);
+  put_le(out, image_height, 4);
+  const size_t row_size = (size_t{image_width} + 3) / 4;
+  const size_t whole = image_width / 4; // a last partial byte is never shown
+  const int16_t units = row_units_of(image_width);
+  Bytes row(row_size, 0);
+  for (int32_t r = int32_t{image_height} - 1; r >= 0; --r) {
+    const uint8_t* stored = stored_row_address(r, units);
+    std::copy(stored, stored + whole, row.begin());
+    if (!rle) {
+      out.insert(out.end(), row.begin(), row.end());
+      continue;
+    }
+    const Bytes packets = pack_row(row.data(), row.size());
+    if (packets.size() >= row.size()) {
+      put_le(out, 0, 2);
+      out.insert(out.end(), row.begin(), row.end());
+    } else {
+      put_le(out, static_cast<uint32_t>(packets.size()), 2);
+      out.insert(out.end(), packets.begin(), packets.end());
+    }
+  }
+  return out;
+}
+
+int fail(const std::string& message) {
+  std::cerr << "vistrell-mgb: " << message << "\n";
+  return 2;
+}
+
+int run(const fs::path& in, const fs::path& out, bool rle) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(in, ec);
+  if (ec || !fs::is_regular_file(absolute)) return fail("cannot read " + in.string());
+  const auto name = vistrell::host::utf8_to_cp932(absolute.filename().string());
+  if (!name) return fail("file name has no code page 932 form: " + in.string());
+
+  vistrell::host::Platform platform;
+  vistrell::host::PlatformScope scope(platform);
+  std::string error;
+  if (!platform.drives().map('C', absolute.parent_path(), &error)) return fail(error);
+  if (reserve_image_store() != 0) return fail("no memory for the image store");
+  // Pixels a loader does not convert (the last 1-7 of a 1-bit row) are
+  // white in the file rather than whatever the fresh banks held.
+  for (uint8_t* bank : banks) std::fill_n(bank, bank_rows * ROW_UNIT_BYTES, uint8_t{0});
+  const int32_t result = load_picture(("C:\\" + *name).c_str());
+  const Bytes file = result == 0 && image_height > 0 ? encode_store(rle) : Bytes{};
+  release_image_store();
+  if (result == 2) return fail("cannot open " + in.string());
+  if (result != 0) return fail("not a picture the device can show: " + in.string());
+  if (file.empty()) return fail("picture has no rows: " + in.string());
+
+  std::ofstream stream(out, std::ios::binary | std::ios::trunc);
+  stream.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  stream.close();
+  if (!stream) return fail("cannot write " + out.string());
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> positional;
+  bool rle = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--rle") {
+      rle = true;
+    } else if (arg.starts_with("--")) {
+      return fail("unknown option " + std::string(arg));
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) return fail("usage: vistrell-mgb IN.bmp OUT.mgb [--rle]");
+  return run(fs::path(positional[0]), fs::path(positional[1]), rle);
+}

@@ -1,0 +1,99 @@
+// vistrell-mgb run as a program: a BMP turned into an MGB file (raw or
+// run-length) loads back into the very same store bytes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "images/bmp.h"
+#include "images/image_store.h"
+#include "tests/apps/run_tool.h"
+#include "tests/images/picture_files.h"
+
+namespace {
+
+using namespace pictures_test;
+using tool_test::run_tool;
+
+// The store's rows of the current picture, whole bytes only.
+std::vector<Bytes> stored_picture() {
+  std::vector<Bytes> rows;
+  for (int r = 0; r < image_height; ++r) {
+    const uint8_t* row = stored_row_address(r, row_units_of(image_width));
+    rows.emplace_back(row, row + image_width / 4);
+  }
+  return rows;
+}
+
+struct RoundTrip {
+  int32_t width, height;
+  uint16_t bits;
+  bool flat; // long runs, so run-length coding pays
+};
+
+TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
+  const RoundTrip cases[] = {{1030, 5, 24, false}, {640, 40, 8, true}, {13, 3, 1, false},
+                             {4100, 3, 4, true}, {2, 2, 8, false}};
+  std::mt19937 random(5);
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.bits);
+    BmpSpec s;
+    s.width = c.width;
+    s.height = c.height;
+    s.bits = c.bits;
+    if (c.bits != 24) {
+      for (size_t i = 0; i < (size_t{1} << c.bits); ++i) {
+        s.palette.push_back({static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                             static_cast<uint8_t>(random())});
+      }
+    }
+    for (int r = 0; r < c.height; ++r) {
+      Bytes row(static_cast<size_t>(bmp_stride(c.width, c.bits)));
+      for (size_t i = 0; i < row.size(); ++i) {
+        row[i] = static_cast<uint8_t>(c.flat ? (i / 97 + static_cast<size_t>(r)) * 40 : random());
+      }
+      s.rows_top_down.push_back(row);
+    }
+    const std::string dos = write("IN.BMP", make_bmp(s));
+    fill_banks(0); // the tool starts from white banks too
+    ASSERT_EQ(load_picture(dos.c_str()), 0);
+    const std::vector<Bytes> expected = stored_picture();
+    const uint16_t width = image_width;
+    for (bool rle : {false, true}) {
+      std::vector<std::string> args = {(folder_ / "IN.BMP").string(), (folder_ / "OUT.MGB").string()};
+      if (rle) args.push_back("--rle");
+      const auto run = run_tool("vistrell-mgb", args, folder_);
+      ASSERT_EQ(run.status, 0) << run.err;
+      fill_banks(0x5A);
+      ASSERT_EQ(load_picture("C:\\OUT.MGB"), 0) << rle;
+      EXPECT_EQ(image_width, width);
+      EXPECT_EQ(stored_picture(), expected) << rle;
+      const auto size = std::filesystem::file_size(folder_ / "OUT.MGB");
+      const auto raw = 12 + static_cast<uintmax_t>((width + 3) / 4) * image_height;
+      if (!rle) {
+        EXPECT_EQ(size, raw);
+      } else if (c.flat) {
+        EXPECT_LT(size, raw / 4);
+      }
+    }
+  }
+}
+
+TEST_F(PictureTest, ToolRefusesBadInput) {
+  write("TEXT.BMP", Bytes(100, 'x'));
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {(folder_ / "TEXT.BMP").string()},
+      {(folder_ / "TEXT.BMP").string(), (folder_ / "O.MGB").string()},
+      {(folder_ / "NONE.BMP").string(), (folder_ / "O.MGB").string()},
+      {(folder_ / "TEXT.BMP").string(), (folder_ / "O.MGB").string(), "--fast"},
+  };
+  for (const auto& args : cases) {
+    const auto run = run_tool("vistrell-mgb", args, folder_);
+    EXPECT_EQ(run.status, 2);
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "O.MGB"));
+  }
+}
+
+} // namespace
