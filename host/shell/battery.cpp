@@ -14,7 +14,8 @@ std::optional<std::string> first_line(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::string line;
   if (!in || !std::getline(in, line)) return std::nullopt;
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
   return line;
 }
 
@@ -31,7 +32,7 @@ std::optional<int> number_in(const std::filesystem::path& file) {
   }
 }
 
-}  // namespace
+} // namespace
 
 int battery_level_of_capacity(int percent) {
   if (percent >= 75) return 3;
@@ -62,4 +63,4 @@ std::optional<int> read_host_battery(const std::filesystem::path& root) {
   return battery;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

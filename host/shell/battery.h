@@ -19,4 +19,4 @@ std::optional<int> read_host_battery(const std::filesystem::path& root);
 // Capacity in percent to level 0-3.
 int battery_level_of_capacity(int percent);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

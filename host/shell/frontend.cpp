@@ -26,4 +26,4 @@ uint64_t idle_pause_ms(const QueueState& state) {
   return p;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -36,7 +36,7 @@ struct QueueState {
 
 // Where a frontend delivers input. Times are on the frontend's clock.
 class InputSink {
- public:
+public:
   virtual void key(uint64_t t_ms, uint16_t code, bool shift, bool ctrl) = 0;
   // The user asks to close the program: message 16 to the window.
   virtual void close(uint64_t t_ms) = 0;
@@ -45,7 +45,7 @@ class InputSink {
   // Ends the message loop now: the next get_message returns 0.
   virtual void end_loop() = 0;
 
- protected:
+protected:
   ~InputSink() = default;
 };
 
@@ -60,7 +60,7 @@ struct KeyContext {
 enum class HandOver { window_call_103, call_141 };
 
 class Frontend {
- public:
+public:
   virtual ~Frontend() = default;
 
   // The frontend's clock in milliseconds; starts near 0 and never goes back.
@@ -100,4 +100,4 @@ class Frontend {
 // 0 when the chain is doing visible work or other messages are queued.
 uint64_t idle_pause_ms(const QueueState& state);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -8,7 +8,7 @@ namespace {
 constexpr int panel_width = 640;
 constexpr int panel_height = 240;
 constexpr int row_bytes = 256;
-}  // namespace
+} // namespace
 
 uint8_t grey_of_colour(uint16_t colour_word) {
   const int brightness = (colour_word >> 8) & 7;
@@ -75,4 +75,4 @@ void blit(uint8_t* screen, int x, int y, int w, int h, const ShellBitmap& bitmap
   }
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

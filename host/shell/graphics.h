@@ -45,7 +45,7 @@ struct ShellBitmap {
   uint16_t format = 0;
   uint16_t width = 0;
   uint16_t height = 0;
-  std::vector<uint8_t> levels;  // width * height; empty until bits are set
+  std::vector<uint8_t> levels; // width * height; empty until bits are set
   uint8_t at(int x, int y) const;
 };
 
@@ -54,4 +54,4 @@ struct ShellBitmap {
 void blit(uint8_t* screen, int x, int y, int w, int h, const ShellBitmap& bitmap, int sx, int sy,
           uint32_t raster_code, uint8_t pattern);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -16,9 +16,8 @@ void HeadlessFrontend::sort_events() {
 }
 
 void HeadlessFrontend::add_event(const InputEvent& event) {
-  const auto at = std::upper_bound(
-      events_.begin(), events_.end(), event.t_ms,
-      [](uint64_t t, const InputEvent& e) { return t < e.t_ms; });
+  const auto at = std::upper_bound(events_.begin(), events_.end(), event.t_ms,
+                                   [](uint64_t t, const InputEvent& e) { return t < e.t_ms; });
   events_.insert(at, event);
 }
 
@@ -36,12 +35,10 @@ bool HeadlessFrontend::key_held(uint16_t key, const KeyContext& dispatched) cons
 void HeadlessFrontend::hand_over_begins(HandOver /*kind*/) {
   in_hand_over_ = true;
   // A BACK scripted before the hand-over began has nothing to end.
-  std::erase_if(events_, [this](const InputEvent& e) {
-    return e.kind == InputEvent::Back && e.t_ms < now_;
-  });
-  const bool scripted = std::any_of(events_.begin(), events_.end(), [](const InputEvent& e) {
-    return e.kind == InputEvent::Back;
-  });
+  std::erase_if(
+      events_, [this](const InputEvent& e) { return e.kind == InputEvent::Back && e.t_ms < now_; });
+  const bool scripted = std::any_of(events_.begin(), events_.end(),
+                                    [](const InputEvent& e) { return e.kind == InputEvent::Back; });
   hand_over_end_.reset();
   if (!scripted) hand_over_end_ = now_ + options_.hand_over_ms;
 }
@@ -58,10 +55,9 @@ std::optional<uint64_t> HeadlessFrontend::next_wake() const {
     // Outside a hand-over a BACK wakes nothing: it only waits for one.
     if (e.kind == InputEvent::Back && !in_hand_over_) continue;
     consider(e.t_ms);
-    break;  // sorted: the first one that counts is the earliest
+    break; // sorted: the first one that counts is the earliest
   }
   if (options_.until_ms && !until_sent_) consider(*options_.until_ms);
-  if (options_.limit_ms && !limit_sent_) consider(*options_.limit_ms);
   if (hand_over_end_) consider(*hand_over_end_);
   return next;
 }
@@ -91,13 +87,17 @@ bool HeadlessFrontend::deliver_due(InputSink& sink) {
     }
     events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
     switch (e.kind) {
-      case InputEvent::Key: sink.key(e.t_ms, e.key, e.shift, e.ctrl); break;
-      case InputEvent::Close: sink.close(e.t_ms); break;
-      case InputEvent::Back:
-        hand_over_end_.reset();
-        sink.back(e.t_ms);
-        // The rest waits: what follows the return belongs to the window again.
-        return true;
+    case InputEvent::Key:
+      sink.key(e.t_ms, e.key, e.shift, e.ctrl);
+      break;
+    case InputEvent::Close:
+      sink.close(e.t_ms);
+      break;
+    case InputEvent::Back:
+      hand_over_end_.reset();
+      sink.back(e.t_ms);
+      // The rest waits: what follows the return belongs to the window again.
+      return true;
     }
     delivered = true;
   }
@@ -113,8 +113,11 @@ void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
   if (deliver_due(sink) || !state.empty) return;
   // Nothing to hand out: the clock jumps to whatever comes next.
   std::optional<uint64_t> next = next_wake();
-  if (state.next_deadline_ms) next = next ? std::min(*next, *state.next_deadline_ms)
-                                          : *state.next_deadline_ms;
+  if (state.next_deadline_ms)
+    next = next ? std::min(*next, *state.next_deadline_ms) : *state.next_deadline_ms;
+  // The limit is a cap, not something that happens: it does not keep an
+  // idle machine waiting.
+  if (next && options_.limit_ms && !limit_sent_) next = std::min(*next, *options_.limit_ms);
   if (!next) {
     // Nothing is left to happen: ask the program to close, and when even
     // that leaves nothing to wait for, end the loop.
@@ -130,4 +133,4 @@ void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
   deliver_due(sink);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -13,13 +13,26 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 20> named_keys{{
-    {"ENTER", keys::enter}, {"ESC", keys::esc},       {"HOME", keys::home},
-    {"PGUP", keys::page_up}, {"PGDN", keys::page_down}, {"LEFT", keys::left},
-    {"RIGHT", keys::right},  {"UP", keys::up},          {"DOWN", keys::down},
-    {"TITLE", keys::title},  {"F1", 0x70},              {"F2", 0x71},
-    {"F3", 0x72},            {"F4", 0x73},              {"F5", 0x74},
-    {"F6", 0x75},            {"F7", 0x76},              {"F8", 0x77},
-    {"F9", 0x78},            {"F10", 0x79},
+    {"ENTER", keys::enter},
+    {"ESC", keys::esc},
+    {"HOME", keys::home},
+    {"PGUP", keys::page_up},
+    {"PGDN", keys::page_down},
+    {"LEFT", keys::left},
+    {"RIGHT", keys::right},
+    {"UP", keys::up},
+    {"DOWN", keys::down},
+    {"TITLE", keys::title},
+    {"F1", 0x70},
+    {"F2", 0x71},
+    {"F3", 0x72},
+    {"F4", 0x73},
+    {"F5", 0x74},
+    {"F6", 0x75},
+    {"F7", 0x76},
+    {"F8", 0x77},
+    {"F9", 0x78},
+    {"F10", 0x79},
 }};
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -32,7 +45,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<uint16_t> key_code_of(std::string_view name) {
   for (const NamedKey& k : named_keys)
@@ -45,9 +58,15 @@ std::string_view key_name_of(uint16_t code) {
     if (k.code == code) return k.name;
   static thread_local std::array<char, 8> buffer{};
   constexpr char digits[] = "0123456789ABCDEF";
-  buffer = {'0', 'x', digits[(code >> 12) & 15], digits[(code >> 8) & 15],
-            digits[(code >> 4) & 15], digits[code & 15], 0, 0};
+  buffer = {'0',
+            'x',
+            digits[(code >> 12) & 15],
+            digits[(code >> 8) & 15],
+            digits[(code >> 4) & 15],
+            digits[code & 15],
+            0,
+            0};
   return std::string_view(buffer.data(), 6);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

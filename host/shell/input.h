@@ -23,9 +23,9 @@ inline constexpr uint16_t left = 0x25;
 inline constexpr uint16_t up = 0x26;
 inline constexpr uint16_t right = 0x27;
 inline constexpr uint16_t down = 0x28;
-inline constexpr uint16_t f1 = 0x70;  // F1..F10 are 0x70..0x79
+inline constexpr uint16_t f1 = 0x70; // F1..F10 are 0x70..0x79
 inline constexpr uint16_t f10 = 0x79;
-}  // namespace keys
+} // namespace keys
 
 // Message numbers the shell itself sends.
 namespace messages {
@@ -35,16 +35,16 @@ inline constexpr uint16_t paint = 15;
 inline constexpr uint16_t close = 16;
 inline constexpr uint16_t key_down = 0x100;
 inline constexpr uint16_t timer = 0x113;
-}  // namespace messages
+} // namespace messages
 
 // One timed input of a scripted (headless) run.
 struct InputEvent {
   enum Kind { Key, Back, Close };
   uint64_t t_ms = 0;
   Kind kind = Key;
-  uint16_t key = 0;    // Key only
-  bool shift = false;  // Key only: Shift held with it
-  bool ctrl = false;   // Key only: Ctrl held with it
+  uint16_t key = 0;   // Key only
+  bool shift = false; // Key only: Shift held with it
+  bool ctrl = false;  // Key only: Ctrl held with it
 };
 
 // Key code of a key name (ENTER ESC HOME PGUP PGDN LEFT RIGHT UP DOWN
@@ -53,4 +53,4 @@ std::optional<uint16_t> key_code_of(std::string_view name);
 // The name of a key code ("F3"), or "0xNN" for one without a name.
 std::string_view key_name_of(uint16_t code);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

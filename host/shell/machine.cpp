@@ -10,7 +10,7 @@ namespace vistrell::host {
 
 namespace {
 
-bool machine_installed = false;  // one machine behind the seams at a time
+bool machine_installed = false; // one machine behind the seams at a time
 
 int32_t trivial_procedure(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam,
                           int32_t /*extra1*/, int32_t /*extra2*/) {
@@ -23,7 +23,7 @@ int32_t trivial_procedure(uint16_t window, uint16_t message, uint16_t wparam, in
 
 constexpr char test_class_name[] = "VSHTEST";
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* error) {
   auto fail = [error](std::string message) -> std::unique_ptr<Machine> {
@@ -127,8 +127,8 @@ int Machine::run(EntryFunction entry, std::vector<std::string> argv) {
 }
 
 bool Machine::run_loop_for(uint64_t span_ms) {
-  const uint64_t hook = shell_->at_time(shell_->now_ms() + span_ms,
-                                        [this] { shell_->request_loop_end(); });
+  const uint64_t hook =
+      shell_->at_time(shell_->now_ms() + span_ms, [this] { shell_->request_loop_end(); });
   uint8_t record[MESSAGE_RECORD_BYTES] = {};
   while (shell_get_message(record, 0) != 0) {
     if (shell_filter_message_144(record) != 0) continue;
@@ -154,4 +154,4 @@ uint16_t Machine::run_window(shell_window_callback proc, uint64_t span_ms) {
   return window;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -31,15 +31,15 @@ class TextRenderer;
 using EntryFunction = int16_t (*)(int16_t argc, char** argv);
 
 struct MachineOptions {
-  std::map<char, std::filesystem::path> drives;  // letter (either case) -> folder
-  std::optional<uint64_t> far_heap;              // budget in bytes
-  std::optional<int> battery;                    // 0-3, 4 mains; else the host's
+  std::map<char, std::filesystem::path> drives; // letter (either case) -> folder
+  std::optional<uint64_t> far_heap;             // budget in bytes
+  std::optional<int> battery;                   // 0-3, 4 mains; else the host's
   bool trace_in_memory = true;
-  std::ostream* trace_stream = nullptr;          // JSON lines (--trace)
+  std::ostream* trace_stream = nullptr; // JSON lines (--trace)
   // Headless run (used when no frontend is given).
   std::vector<InputEvent> events;
   std::optional<uint64_t> until_ms;
-  std::optional<uint64_t> limit_ms = 3'600'000;  // see HeadlessOptions
+  std::optional<uint64_t> limit_ms = 3'600'000; // see HeadlessOptions
   // Another frontend (the desktop window); nullptr: headless.
   std::unique_ptr<Frontend> frontend;
   // Draw text with the installed Japanese font (off: text is only traced).
@@ -50,7 +50,7 @@ struct MachineOptions {
 };
 
 class Machine {
- public:
+public:
   // Builds and installs the machine. nullptr with one clear line in *error
   // when a drive cannot be mapped or another machine is installed.
   static std::unique_ptr<Machine> create(MachineOptions options, std::string* error);
@@ -62,7 +62,7 @@ class Machine {
   Shell& shell() { return *shell_; }
   Trace& trace() { return trace_; }
   Frontend& frontend() { return *frontend_; }
-  HeadlessFrontend* headless() { return headless_; }  // nullptr with another frontend
+  HeadlessFrontend* headless() { return headless_; } // nullptr with another frontend
   uint8_t* screen();
   // Why text is not drawn ("" when the font loaded or text is off).
   const std::string& text_problem() const { return text_problem_; }
@@ -91,7 +91,7 @@ class Machine {
   // span_ms. Returns the window (0 when it could not be made).
   uint16_t run_window(shell_window_callback proc, uint64_t span_ms);
 
- private:
+private:
   Machine() = default;
 
   std::unique_ptr<Platform> platform_;
@@ -105,4 +105,4 @@ class Machine {
   bool test_class_registered_ = false;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

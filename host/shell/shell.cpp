@@ -16,23 +16,59 @@ namespace vistrell::host {
 namespace {
 
 constexpr uint16_t quit_message = 0x12;
-constexpr std::size_t queue_limit = 10000;   // posts fail beyond this
-constexpr std::size_t object_limit = 256;    // contexts, bitmaps, loaded bits
-constexpr uint32_t library_size_limit = 0x10000;  // the program's buffers stay below 64 KiB
-constexpr std::size_t name_limit = 256;      // class names and library texts
+constexpr std::size_t queue_limit = 10000;       // posts fail beyond this
+constexpr std::size_t object_limit = 256;        // contexts, bitmaps, loaded bits
+constexpr uint32_t library_size_limit = 0x10000; // the program's buffers stay below 64 KiB
+constexpr std::size_t name_limit = 256;          // class names and library texts
 constexpr uint64_t battery_reread_ms = 1000;
 
 // Service numbers.
 enum : uint16_t {
-  S_DISPATCH = 1, S_GET = 2, S_POST = 3, S_QUIT = 4, S_CREATE = 6, S_DEFAULT = 8,
-  S_DESTROY = 9, S_REGISTER = 10, S_UNREGISTER = 11, S_SHOW = 16, S_KILL_TIMER = 30,
-  S_UPDATE = 31, S_SET_TIMER = 32, S_BEGIN_PAINT = 39, S_END_PAINT = 40, S_OP_43 = 43,
-  S_RECT = 66, S_CREATE_BITMAP = 67, S_DELETE_BITMAP = 68, S_GET_DC = 69, S_RELEASE_DC = 70,
-  S_SET_BITS = 71, S_WORD_72 = 72, S_WORD_73 = 73, S_WORD_74 = 74, S_WORDS_75 = 75,
-  S_WORD_77 = 77, S_BLIT = 88, S_LOAD_BITS = 92, S_TEXT = 96, S_INSTANCE = 97,
-  S_RELEASE_INSTANCE = 98, S_CALL_103 = 103, S_DEVICE_LEVEL = 104, S_LIBRARY_INFO = 108,
-  S_ATTACH = 128, S_DETACH = 129, S_RECORD_130 = 130, S_CALL_141 = 141, S_FILTER_142 = 142,
-  S_FILTER_144 = 144, S_KEY_STATE = 145, S_WORD_156 = 156, S_TONE = 157, S_BATTERY = 177,
+  S_DISPATCH = 1,
+  S_GET = 2,
+  S_POST = 3,
+  S_QUIT = 4,
+  S_CREATE = 6,
+  S_DEFAULT = 8,
+  S_DESTROY = 9,
+  S_REGISTER = 10,
+  S_UNREGISTER = 11,
+  S_SHOW = 16,
+  S_KILL_TIMER = 30,
+  S_UPDATE = 31,
+  S_SET_TIMER = 32,
+  S_BEGIN_PAINT = 39,
+  S_END_PAINT = 40,
+  S_OP_43 = 43,
+  S_RECT = 66,
+  S_CREATE_BITMAP = 67,
+  S_DELETE_BITMAP = 68,
+  S_GET_DC = 69,
+  S_RELEASE_DC = 70,
+  S_SET_BITS = 71,
+  S_WORD_72 = 72,
+  S_WORD_73 = 73,
+  S_WORD_74 = 74,
+  S_WORDS_75 = 75,
+  S_WORD_77 = 77,
+  S_BLIT = 88,
+  S_LOAD_BITS = 92,
+  S_TEXT = 96,
+  S_INSTANCE = 97,
+  S_RELEASE_INSTANCE = 98,
+  S_CALL_103 = 103,
+  S_DEVICE_LEVEL = 104,
+  S_LIBRARY_INFO = 108,
+  S_ATTACH = 128,
+  S_DETACH = 129,
+  S_RECORD_130 = 130,
+  S_CALL_141 = 141,
+  S_FILTER_142 = 142,
+  S_FILTER_144 = 144,
+  S_KEY_STATE = 145,
+  S_WORD_156 = 156,
+  S_TONE = 157,
+  S_BATTERY = 177,
   S_SWITCH_178 = 178
 };
 
@@ -58,15 +94,19 @@ std::vector<TraceValue> trace_args(const shell_arg* args, int16_t count) {
   const Args a{args, count};
   for (int i = 0; i < count && args != nullptr; ++i) {
     switch (args[i].kind) {
-      case SHELL_ARG_WORD:
-      case SHELL_ARG_LONG: out.emplace_back(int64_t{args[i].value}); break;
-      case SHELL_ARG_TEXT:
-        if (args[i].ptr == nullptr)
-          out.emplace_back(TraceNull{});
-        else
-          out.emplace_back(cp932_text_to_utf8(a.text(i)));
-        break;
-      default: out.emplace_back(TraceNull{}); break;
+    case SHELL_ARG_WORD:
+    case SHELL_ARG_LONG:
+      out.emplace_back(int64_t{args[i].value});
+      break;
+    case SHELL_ARG_TEXT:
+      if (args[i].ptr == nullptr)
+        out.emplace_back(TraceNull{});
+      else
+        out.emplace_back(cp932_text_to_utf8(a.text(i)));
+      break;
+    default:
+      out.emplace_back(TraceNull{});
+      break;
     }
   }
   return out;
@@ -81,7 +121,7 @@ std::string upper_ascii(std::string_view s) {
   return out;
 }
 
-}  // namespace
+} // namespace
 
 // The library file last read, kept while the file stays the same.
 struct Shell::CachedLibrary {
@@ -115,86 +155,132 @@ int32_t Shell::serve(uint32_t call_word, const shell_arg* args, int16_t count) {
 int32_t Shell::answer(uint16_t service, const shell_arg* args, int16_t count) {
   const Args a{args, count};
   switch (service) {
-    case S_DISPATCH: return dispatch(static_cast<const uint8_t*>(a.ptr(0)));
-    case S_GET: return get_message(static_cast<uint8_t*>(a.ptr(0)));
-    case S_POST: return post(a.word(0), a.word(1), a.word(2), a.value(3));
-    case S_QUIT:
-      quit_ = true;
-      exit_value_ = 0;
-      return 0;
-    case S_CREATE: return create_window(a.text(1));
-    case S_DEFAULT:
-      if (a.word(1) == messages::close) destroy_window(a.word(0));
-      return 0;
-    case S_DESTROY:
-      if (a.word(0) == 0 || a.word(0) != window_) return 0;
-      destroy_window(a.word(0));
-      return 1;
-    case S_REGISTER: return register_class(static_cast<const window_class_record*>(a.ptr(0)));
-    case S_UNREGISTER: return unregister_class(a.text(0));
-    case S_SHOW: return trivial_result(a.word(0) != 0 && a.word(0) == window_);
-    case S_KILL_TIMER: return kill_timer(a.word(0), a.word(1));
-    case S_UPDATE: paint_window(a.word(0)); return 0;
-    case S_SET_TIMER: return set_timer(a.word(0), a.word(1), a.word(2));
-    case S_BEGIN_PAINT: {
-      const int32_t c = get_dc(a.word(0));
-      if (auto* record = static_cast<uint8_t*>(a.ptr(1))) {
-        std::memset(record, 0, PAINT_RECORD_BYTES);
-        write_le16(record + 0, low16u(c));
-        write_le16(record + 4, 0);
-        write_le16(record + 6, 0);
-        write_le16(record + 8, 639);
-        write_le16(record + 10, 239);
-      }
-      return c;
+  case S_DISPATCH:
+    return dispatch(static_cast<const uint8_t*>(a.ptr(0)));
+  case S_GET:
+    return get_message(static_cast<uint8_t*>(a.ptr(0)));
+  case S_POST:
+    return post(a.word(0), a.word(1), a.word(2), a.value(3));
+  case S_QUIT:
+    quit_ = true;
+    exit_value_ = 0;
+    return 0;
+  case S_CREATE:
+    return create_window(a.text(1));
+  case S_DEFAULT:
+    if (a.word(1) == messages::close) destroy_window(a.word(0));
+    return 0;
+  case S_DESTROY:
+    if (a.word(0) == 0 || a.word(0) != window_) return 0;
+    destroy_window(a.word(0));
+    return 1;
+  case S_REGISTER:
+    return register_class(static_cast<const window_class_record*>(a.ptr(0)));
+  case S_UNREGISTER:
+    return unregister_class(a.text(0));
+  case S_SHOW:
+    return trivial_result(a.word(0) != 0 && a.word(0) == window_);
+  case S_KILL_TIMER:
+    return kill_timer(a.word(0), a.word(1));
+  case S_UPDATE:
+    paint_window(a.word(0));
+    return 0;
+  case S_SET_TIMER:
+    return set_timer(a.word(0), a.word(1), a.word(2));
+  case S_BEGIN_PAINT: {
+    const int32_t c = get_dc(a.word(0));
+    if (auto* record = static_cast<uint8_t*>(a.ptr(1))) {
+      std::memset(record, 0, PAINT_RECORD_BYTES);
+      write_le16(record + 0, low16u(c));
+      write_le16(record + 4, 0);
+      write_le16(record + 6, 0);
+      write_le16(record + 8, 639);
+      write_le16(record + 10, 239);
     }
-    case S_END_PAINT:
-      if (const auto* record = static_cast<const uint8_t*>(a.ptr(1)))
-        release_dc(read_le16(record));
-      return 0;
-    case S_OP_43: return 0;
-    case S_RECT: rect(a.word(0), static_cast<const int16_t*>(a.ptr(1))); return 0;
-    case S_CREATE_BITMAP: return a.word(0) == window_ && window_ != 0 ? create_bitmap(a.word(1)) : 0;
-    case S_DELETE_BITMAP: delete_bitmap(a.word(0)); return 0;
-    case S_GET_DC: return get_dc(a.word(0));
-    case S_RELEASE_DC: release_dc(a.word(1)); return 0;
-    case S_SET_BITS: set_bitmap_bits(a.word(0), a.value(1)); return 0;
-    case S_WORD_72: return swap_attribute(a.word(0), &ContextAttributes::mode, a.word(1));
-    case S_WORD_73: return swap_attribute(a.word(0), &ContextAttributes::brush, a.word(1));
-    case S_WORD_74: return swap_attribute(a.word(0), &ContextAttributes::background, a.word(1));
-    case S_WORDS_75: return swap_attribute(a.word(0), &ContextAttributes::pen, a.word(1));
-    case S_WORD_77: return swap_attribute(a.word(0), &ContextAttributes::text_colour, a.word(1));
-    case S_BLIT: blit_bitmap(args != nullptr && count >= 9 ? args : nullptr); return 0;
-    case S_LOAD_BITS: return load_library_bits(count >= 3 ? args : nullptr);
-    case S_TEXT: text_out(a.word(0), a.sword(1), a.sword(2), a.text(3)); return 0;
-    case S_INSTANCE: return instance_;
-    case S_RELEASE_INSTANCE: return 0;
-    case S_CALL_103: run_hand_over(HandOver::window_call_103); return 1;
-    case S_DEVICE_LEVEL: {
-      const int16_t previous = device_level_;
-      device_level_ = a.sword(0);
-      return previous;
-    }
-    case S_LIBRARY_INFO: return library_info(count >= 6 ? args : nullptr);
-    case S_ATTACH: {
-      const uint16_t h = next_handle_;
-      next_handle_ = static_cast<uint16_t>(next_handle_ == 0xFFFF ? 0x0400 : next_handle_ + 1);
-      return h;
-    }
-    case S_DETACH:
-    case S_RECORD_130: return 0;
-    case S_CALL_141: run_hand_over(HandOver::call_141); return 1;
-    case S_FILTER_142:
-    case S_FILTER_144: return 0;
-    case S_KEY_STATE: return trivial_result(frontend_.key_held(a.word(0), dispatching_));
-    case S_WORD_156: return 0;
-    case S_TONE:
-      tones_.push_back(ToneRecord{now_ms(), a.sword(0), a.sword(1)});
-      frontend_.tone(a.sword(0), a.sword(1));
-      return 0;
-    case S_BATTERY: return battery_state();
-    case S_SWITCH_178: switch_178_ = a.word(0); return 0;
-    default: return 0;  // 132, 133 and anything unknown: recorded only
+    return c;
+  }
+  case S_END_PAINT:
+    if (const auto* record = static_cast<const uint8_t*>(a.ptr(1))) release_dc(read_le16(record));
+    return 0;
+  case S_OP_43:
+    return 0;
+  case S_RECT:
+    rect(a.word(0), static_cast<const int16_t*>(a.ptr(1)));
+    return 0;
+  case S_CREATE_BITMAP:
+    return a.word(0) == window_ && window_ != 0 ? create_bitmap(a.word(1)) : 0;
+  case S_DELETE_BITMAP:
+    delete_bitmap(a.word(0));
+    return 0;
+  case S_GET_DC:
+    return get_dc(a.word(0));
+  case S_RELEASE_DC:
+    release_dc(a.word(1));
+    return 0;
+  case S_SET_BITS:
+    set_bitmap_bits(a.word(0), a.value(1));
+    return 0;
+  case S_WORD_72:
+    return swap_attribute(a.word(0), &ContextAttributes::mode, a.word(1));
+  case S_WORD_73:
+    return swap_attribute(a.word(0), &ContextAttributes::brush, a.word(1));
+  case S_WORD_74:
+    return swap_attribute(a.word(0), &ContextAttributes::background, a.word(1));
+  case S_WORDS_75:
+    return swap_attribute(a.word(0), &ContextAttributes::pen, a.word(1));
+  case S_WORD_77:
+    return swap_attribute(a.word(0), &ContextAttributes::text_colour, a.word(1));
+  case S_BLIT:
+    blit_bitmap(args != nullptr && count >= 9 ? args : nullptr);
+    return 0;
+  case S_LOAD_BITS:
+    return load_library_bits(count >= 3 ? args : nullptr);
+  case S_TEXT:
+    text_out(a.word(0), a.sword(1), a.sword(2), a.text(3));
+    return 0;
+  case S_INSTANCE:
+    return instance_;
+  case S_RELEASE_INSTANCE:
+    return 0;
+  case S_CALL_103:
+    run_hand_over(HandOver::window_call_103);
+    return 1;
+  case S_DEVICE_LEVEL: {
+    const int16_t previous = device_level_;
+    device_level_ = a.sword(0);
+    return previous;
+  }
+  case S_LIBRARY_INFO:
+    return library_info(count >= 6 ? args : nullptr);
+  case S_ATTACH: {
+    const uint16_t h = next_handle_;
+    next_handle_ = static_cast<uint16_t>(next_handle_ == 0xFFFF ? 0x0400 : next_handle_ + 1);
+    return h;
+  }
+  case S_DETACH:
+  case S_RECORD_130:
+    return 0;
+  case S_CALL_141:
+    run_hand_over(HandOver::call_141);
+    return 1;
+  case S_FILTER_142:
+  case S_FILTER_144:
+    return 0;
+  case S_KEY_STATE:
+    return trivial_result(frontend_.key_held(a.word(0), dispatching_));
+  case S_WORD_156:
+    return 0;
+  case S_TONE:
+    tones_.push_back(ToneRecord{now_ms(), a.sword(0), a.sword(1)});
+    frontend_.tone(a.sword(0), a.sword(1));
+    return 0;
+  case S_BATTERY:
+    return battery_state();
+  case S_SWITCH_178:
+    switch_178_ = a.word(0);
+    return 0;
+  default:
+    return 0; // 132, 133 and anything unknown: recorded only
   }
 }
 
@@ -240,8 +326,8 @@ void Shell::queue_due_timers() {
   for (Timer& timer : timers_) {
     if (timer.due_ms > now) continue;
     if (!timer.queued) {
-      enqueue(Queued{timer.due_ms, 0, timer.window, messages::timer, timer.id, 0, false, false,
-                     false});
+      enqueue(
+          Queued{timer.due_ms, 0, timer.window, messages::timer, timer.id, 0, false, false, false});
       timer.queued = true;
     }
     // One message waits at most; a late clock does not pile them up.
@@ -261,7 +347,8 @@ QueueState Shell::queue_state() const {
   auto consider = [&s](uint64_t t) {
     s.next_deadline_ms = s.next_deadline_ms ? std::min(*s.next_deadline_ms, t) : t;
   };
-  for (const Timer& t : timers_) consider(t.due_ms);
+  for (const Timer& t : timers_)
+    consider(t.due_ms);
   if (!hooks_.empty()) consider(hooks_.front().t_ms);
   if (close_sent_ms_) consider(*close_sent_ms_ + env_.close_grace_ms);
   s.in_hand_over = hand_over_depth_ > 0;
@@ -280,7 +367,7 @@ bool Shell::next_message(Queued& out, bool outermost) {
     run_due_hooks();
     queue_due_timers();
     if (close_sent_ms_ && now_ms() >= *close_sent_ms_ + env_.close_grace_ms) {
-      quit_ = true;  // the program did not end after close: the shell ends it
+      quit_ = true; // the program did not end after close: the shell ends it
       continue;
     }
     frontend_.pump(queue_state(), *this);
@@ -381,7 +468,7 @@ void Shell::key(uint64_t t_ms, uint16_t code, bool shift, bool ctrl) {
 
 void Shell::close(uint64_t t_ms) {
   if (window_ == 0) {
-    quit_ = true;  // nothing to close: the run is over
+    quit_ = true; // nothing to close: the run is over
     return;
   }
   enqueue(Queued{t_ms, 0, window_, messages::close, 0, 0, false, false, false});
@@ -416,7 +503,7 @@ int32_t Shell::register_class(const window_class_record* record) {
   const std::string name(record->class_name, strnlen(record->class_name, name_limit));
   if (name.empty() || classes_.count(name) != 0) return 0;
   window_class_record copy = *record;
-  copy.class_name = nullptr;  // the name lives in the map's key
+  copy.class_name = nullptr; // the name lives in the map's key
   classes_.emplace(name, copy);
   return 1;
 }
@@ -465,7 +552,7 @@ int32_t Shell::set_timer(uint16_t window, uint16_t id, uint16_t ms) {
     --failing_timer_starts_;
     return 0;
   }
-  kill_timer(window, id);  // setting an existing timer again restarts it
+  kill_timer(window, id); // setting an existing timer again restarts it
   const uint32_t interval = std::max<uint32_t>(ms, 1);
   timers_.push_back(Timer{window, id, interval, now_ms() + interval, false});
   return id != 0 ? id : 1;
@@ -559,8 +646,7 @@ void Shell::set_bitmap_bits(uint16_t bitmap, int32_t token) {
     for (std::size_t x = 0; x < src.width; ++x) {
       const std::size_t at = y * row_bytes + x / 4;
       if (at >= src.bits.size()) continue;
-      target.levels[y * src.width + x] =
-          static_cast<uint8_t>((src.bits[at] >> ((x % 4) * 2)) & 3);
+      target.levels[y * src.width + x] = static_cast<uint8_t>((src.bits[at] >> ((x % 4) * 2)) & 3);
     }
 }
 
@@ -651,4 +737,4 @@ int Shell::battery_state() {
   return host_battery_.value_or(battery_mains);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -29,13 +29,13 @@ struct LibraryBitmap;
 using DosPathResolver = std::function<std::optional<std::filesystem::path>(std::string_view)>;
 
 struct ShellEnvironment {
-  uint8_t* screen = nullptr;         // 61440 bytes of panel memory (required)
+  uint8_t* screen = nullptr;          // 61440 bytes of panel memory (required)
   const TextRenderer* text = nullptr; // nullptr: text calls are traced, nothing drawn
-  DosPathResolver resolve;           // finds the bitmap library; empty: none found
-  std::optional<int> battery;        // fixed battery state; else the host's, else mains
+  DosPathResolver resolve;            // finds the bitmap library; empty: none found
+  std::optional<int> battery;         // fixed battery state; else the host's, else mains
   std::filesystem::path power_supply_root = "/sys/class/power_supply";
   int16_t initial_device_level = 1;
-  uint64_t close_grace_ms = 5000;    // loop ends this long after close if still running
+  uint64_t close_grace_ms = 5000; // loop ends this long after close if still running
 };
 
 struct ToneRecord {
@@ -45,7 +45,7 @@ struct ToneRecord {
 };
 
 class Shell final : private InputSink {
- public:
+public:
   Shell(Frontend& frontend, Trace& trace, ShellEnvironment environment);
   ~Shell();
   Shell(const Shell&) = delete;
@@ -74,7 +74,7 @@ class Shell final : private InputSink {
   void set_text_renderer(const TextRenderer* text) { env_.text = text; }
 
   // ---- what tests and the command line look at ----
-  uint16_t window() const { return window_; }  // 0 when none
+  uint16_t window() const { return window_; } // 0 when none
   bool window_alive() const { return window_ != 0; }
   int16_t device_level() const { return device_level_; }
   uint16_t switch_178() const { return switch_178_; }
@@ -86,7 +86,7 @@ class Shell final : private InputSink {
   int battery_state();
   uint64_t dispatched_messages() const { return dispatched_; }
 
- private:
+private:
   struct Queued {
     uint64_t t_ms;
     uint64_t seq;
@@ -102,7 +102,7 @@ class Shell final : private InputSink {
     uint16_t id;
     uint32_t interval_ms;
     uint64_t due_ms;
-    bool queued;  // its message waits in the queue
+    bool queued; // its message waits in the queue
   };
   struct Hook {
     uint64_t t_ms;
@@ -166,7 +166,7 @@ class Shell final : private InputSink {
   Trace& trace_;
   ShellEnvironment env_;
 
-  std::map<std::string, window_class_record> classes_;  // by class name
+  std::map<std::string, window_class_record> classes_; // by class name
   uint16_t window_ = 0;
   shell_window_callback callback_ = nullptr;
   uint16_t next_window_ = 0x0100;
@@ -176,14 +176,14 @@ class Shell final : private InputSink {
   uint64_t seq_ = 0;
   std::vector<Timer> timers_;
   std::vector<Hook> hooks_;
-  bool quit_ = false;          // post_quit: get_message returns 0 from now on
+  bool quit_ = false; // post_quit: get_message returns 0 from now on
   uint16_t exit_value_ = 0;
   bool end_requested_ = false; // request_loop_end / end_loop
   std::optional<uint64_t> close_sent_ms_;
   int failing_timer_starts_ = 0;
 
   KeyContext dispatching_;
-  std::optional<Queued> handed_out_;  // the last message get_message gave
+  std::optional<Queued> handed_out_; // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
   std::vector<uint8_t> last_screen_;
@@ -197,7 +197,7 @@ class Shell final : private InputSink {
   uint16_t next_bitmap_ = 0x0300;
   std::map<int32_t, LoadedBits> loaded_bits_;
   int32_t next_bits_token_ = 0x00010000;
-  std::map<std::string, uint32_t> reported_sizes_;  // library|name -> size told by 108
+  std::map<std::string, uint32_t> reported_sizes_; // library|name -> size told by 108
   std::unique_ptr<CachedLibrary> library_cache_;
 
   int16_t device_level_;
@@ -209,4 +209,4 @@ class Shell final : private InputSink {
   std::vector<ToneRecord> tones_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -88,7 +88,8 @@ std::size_t Trace::count(uint16_t service) const {
 std::vector<uint16_t> Trace::services() const {
   std::vector<uint16_t> out;
   out.reserve(records_.size());
-  for (const auto& r : records_) out.push_back(r.service);
+  for (const auto& r : records_)
+    out.push_back(r.service);
   return out;
 }
 
@@ -111,21 +112,35 @@ std::string Trace::json_string(std::string_view utf8) {
   for (const char c : utf8) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-          out += buffer;
-        } else {
-          out += c;
-        }
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    default:
+      if (u < 0x20 || u == 0x7F) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+        out += buffer;
+      } else {
+        out += c;
+      }
     }
   }
   out += '"';
@@ -154,7 +169,7 @@ namespace {
 
 // One iconv descriptor for the life of the program's trace.
 class Cp932Converter {
- public:
+public:
   Cp932Converter() : cd_(iconv_open("UTF-8", "CP932")) {}
   ~Cp932Converter() {
     if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
@@ -165,7 +180,8 @@ class Cp932Converter {
   std::string convert(std::string_view in) {
     std::string out;
     if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      for (const char c : in) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+      for (const char c : in)
+        out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
       return out;
     }
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -189,15 +205,15 @@ class Cp932Converter {
     return out;
   }
 
- private:
+private:
   iconv_t cd_;
 };
 
-}  // namespace
+} // namespace
 
 std::string cp932_text_to_utf8(std::string_view cp932) {
   static thread_local Cp932Converter converter;
   return converter.convert(cp932);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

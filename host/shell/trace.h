@@ -22,17 +22,17 @@ using TraceValue = std::variant<TraceNull, int64_t, std::string>;
 struct TraceRecord {
   uint64_t t_ms = 0;
   uint16_t service = 0;
-  std::string name;  // "shell_get_message"; "shell_service_N" when unknown
+  std::string name; // "shell_get_message"; "shell_service_N" when unknown
   std::vector<TraceValue> args;
   int64_t result = 0;
 
-  int64_t number(std::size_t arg) const;       // 0 when not a number
-  std::string text(std::size_t arg) const;     // "" when not a text
+  int64_t number(std::size_t arg) const;   // 0 when not a number
+  std::string text(std::size_t arg) const; // "" when not a text
   bool is_null(std::size_t arg) const;
 };
 
 class Trace {
- public:
+public:
   // keep_in_memory: records() holds every call. Without it only the calls
   // still waiting for their result are kept (for streaming).
   explicit Trace(bool keep_in_memory = true);
@@ -59,18 +59,18 @@ class Trace {
   // A JSON string literal of UTF-8 text, quotes included.
   static std::string json_string(std::string_view utf8);
 
- private:
+private:
   void flush();
 
   bool keep_;
   std::ostream* out_ = nullptr;
   std::vector<TraceRecord> records_;
   std::vector<bool> done_;
-  std::size_t base_ = 0;      // handle of records_[0]
-  std::size_t streamed_ = 0;  // handles below this were written
+  std::size_t base_ = 0;     // handle of records_[0]
+  std::size_t streamed_ = 0; // handles below this were written
 };
 
 // Code page 932 bytes to UTF-8; bytes that do not convert become U+FFFD.
 std::string cp932_text_to_utf8(std::string_view cp932);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host
