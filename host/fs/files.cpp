@@ -221,6 +221,7 @@ dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
 }
 
 int16_t FileLayer::close(dos_file* file) {
+  if (file == nullptr) return 0;
   if (!owns(file)) return -1;
   const bool flushed = flush(*file);
   const bool closed = ::close(file->fd) == 0;

@@ -26,7 +26,8 @@ class FileLayer {
   // or a failure was asked for with fail_next_opens().
   dos_file* open(std::string_view dos_path, std::string_view mode);
   // Closes a file of this layer; 0, or -1 when writing the buffer failed or
-  // the file is not one of this layer's (then nothing is done). nullptr: -1.
+  // the file is not one of this layer's (then nothing is done). nullptr is
+  // ignored and gives 0.
   int16_t close(dos_file* file);
 
   uint32_t read(void* buffer, uint32_t bytes, dos_file* file);

@@ -202,7 +202,7 @@ TEST_F(FilesTest, OpenFailures) {
   dos_file* f = file_open("C:\\A.TXT", "r");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(file_close(f), 0);
-  EXPECT_EQ(file_close(nullptr), -1);
+  EXPECT_EQ(file_close(nullptr), 0);
 }
 
 TEST_F(FilesTest, Cp932NamesOnDisk) {
