@@ -1,6 +1,7 @@
-// The movie list and the memory file: finds the list at start-up from the
-// program's own path, turns a slot into a script path, and keeps the
-// program's version and the last slot between runs.
+// Movie list and memory file. At start-up the program's own file name tells
+// the version and the edition, which decide where the list and the memory
+// file are; a slot number picks a line of the list as the script's path; at
+// exit the version and the slot are stored for the next start.
 #include "player/movie_list.h"
 
 #include <cstring>
@@ -115,6 +116,8 @@ void find_list(const char* list_name, int16_t from_a) {
 
 } // namespace
 
+// From the program's path: version, edition, memory file, the movie list's
+// place and the remembered slot's script.
 void open_movie_list(char** argv) {
   aux_path[0] = '\0';
   script_path[0] = '\0';
@@ -147,6 +150,8 @@ void open_movie_list(char** argv) {
   }
 }
 
+// Entry n of the list into script_path, tested for opening; aux_path holds
+// it when it cannot be opened.
 void read_list_entry(int16_t n) {
   script_dir_end = 0;
   aux_path[0] = '\0';
@@ -171,6 +176,7 @@ void read_list_entry(int16_t n) {
   script_dir_end = last_separator(script_path);
 }
 
+// Stores version and slot_index in the memory file, whole or not at all.
 void write_memory_file() {
   if (list_path[0] == '\0') return;
   char path[PATH_BYTES];
@@ -191,6 +197,7 @@ void write_memory_file() {
   if (file_close(file) != 0 || !written || file_replace(fresh, path) != 0) file_remove(fresh);
 }
 
+// Index of the last "\" or ":" in path, -1 when none.
 int16_t last_separator(const char* path) {
   int32_t last = -1;
   for (int32_t i = 0; path[i] != '\0'; ++i)

@@ -20,6 +20,7 @@ static int16_t push_digit(int16_t value, int16_t digit) {
   return add16(mul16(value, 10), digit);
 }
 
+// "%d" from a text: index past the number, -1 when none.
 int16_t scan_number(const char* text, int16_t* value) {
   int32_t i = 0;
   while (is_scan_space(static_cast<uint8_t>(text[i]))) ++i;
@@ -38,6 +39,7 @@ int16_t scan_number(const char* text, int16_t* value) {
   return low16s(i);
 }
 
+// "%d,%d" from a text: how many numbers were read.
 int16_t scan_pair(const char* text, int16_t* first, int16_t* second) {
   const int16_t after = scan_number(text, first);
   if (after < 0) return 0;
@@ -45,6 +47,7 @@ int16_t scan_pair(const char* text, int16_t* first, int16_t* second) {
   return scan_number(text + after + 1, second) < 0 ? int16_t{1} : int16_t{2};
 }
 
+// "%d" from a file: 1 read, 0 not.
 int16_t read_file_number(dos_file* file, int16_t* value) {
   int16_t c = file_getc(file);
   while (c != FILE_EOF && is_scan_space(c)) c = file_getc(file);
@@ -67,6 +70,7 @@ int16_t read_file_number(dos_file* file, int16_t* value) {
   return 1;
 }
 
+// Bounded "%s" from a file: 1 read, 0 none, -1 longer than the buffer.
 int16_t read_file_word(dos_file* file, char* dest, int16_t size) {
   int16_t c = file_getc(file);
   while (c != FILE_EOF && is_scan_space(c)) c = file_getc(file);
@@ -87,6 +91,7 @@ int16_t read_file_word(dos_file* file, char* dest, int16_t size) {
   return 1;
 }
 
+// "%d" into dest; the number of characters.
 int16_t format_number(char* dest, int16_t value) {
   char digits[6]; // at most five digits for 16 bits
   int32_t magnitude = value < 0 ? -int32_t{value} : int32_t{value};

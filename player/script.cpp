@@ -310,6 +310,8 @@ int16_t run_directive(const char* line) {
 
 } // namespace
 
+// Reads and carries out one line of the script (rewinding it at its end);
+// 0 done, -1 no script, -2 scroll or hotspot refused, -3 picture not loaded.
 int16_t run_script_line(dos_file* script) {
   read_error = 0;
   if (status != 1) status = 0;
@@ -331,20 +333,25 @@ int16_t run_script_line(dos_file* script) {
   return run_picture_line(line, line_start);
 }
 
+// Writes name into dest (PATH_BYTES), joined to the script's folder when
+// relative; cut to fit when too long.
 void resolve_script_path(char* dest, const char* name) { (void)resolve_fits(dest, name); }
 
+// Index of the first blank in text, or its length.
 int16_t word_end(const char* text) {
   int32_t i = 0;
   while (text[i] != '\0' && !is_blank(text[i])) ++i;
   return low16s(i);
 }
 
+// Number of blanks at the start of text.
 int16_t skip_blanks(const char* text) {
   int32_t i = 0;
   while (is_blank(text[i])) ++i;
   return low16s(i);
 }
 
+// Removes trailing CR and LF bytes; index of the last byte left, -1 none.
 int16_t strip_line_end(char* line) {
   size_t n = std::strlen(line);
   while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';

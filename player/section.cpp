@@ -1,6 +1,6 @@
-// Section navigation: moves the open script to the picture line before or
-// after the one on the screen, or to the first or last one, so that the
-// player's next read takes it.
+// Section navigation for Page Up / Page Down: repositions the open script on
+// a line that does not start with "-" (previous, next, first or last,
+// relative to section_pos), so that the player's next read starts there.
 #include "player/section.h"
 
 #include "frame/state.h"
@@ -8,6 +8,8 @@
 #include "shell/platform.h"
 #include "shell/forbidden.h"
 
+// Leaves the script at the start of the goal line of the mode and returns
+// 0, or puts it back where it stood and returns -1.
 int16_t seek_section(dos_file* script, uint16_t mode) {
   const int32_t start = file_tell(script);
   if (start < 0) return -1;
