@@ -146,6 +146,7 @@ uint64_t Shell::now_ms() const { return frontend_.now_ms(); }
 int32_t Shell::serve(uint32_t call_word, const shell_arg* args, int16_t count) {
   const auto service = static_cast<uint16_t>(call_word & 0xFFFFu);
   if (count < 0) count = 0;
+  if (!trace_.recording()) return answer(service, args, count);
   const std::size_t handle = trace_.begin(now_ms(), service, trace_args(args, count));
   const int32_t result = answer(service, args, count);
   trace_.finish(handle, result);

@@ -42,6 +42,9 @@ public:
   void stream_to(std::ostream* out);
   void keep_in_memory(bool keep);
 
+  // Whether calls are recorded at all (in memory or streamed).
+  bool recording() const { return keep_ || out_ != nullptr; }
+
   // A call begins; returns its handle for finish().
   std::size_t begin(uint64_t t_ms, uint16_t service, std::vector<TraceValue> args);
   void finish(std::size_t handle, int64_t result);
