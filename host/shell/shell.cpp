@@ -487,7 +487,7 @@ void Shell::run_hand_over(HandOver kind) {
   back_arrived_ = false;
   frontend_.hand_over_begins(kind);
   // The shell has the machine; the window still gets its messages.
-  while (!back_arrived_) {
+  while (!back_arrived_ && window_ != 0) {
     Queued q{};
     if (!next_message(q, false)) break;
     deliver(q);
