@@ -238,6 +238,31 @@ TEST_F(WindowProcedure, PageDownAndUpMoveBetweenPictures) {
   EXPECT_EQ(machine_->screen()[0], 0x55);
 }
 
+TEST_F(WindowProcedure, EnterHidesTheTitleAndResumesButKeepsTheScrollUntilPressedAgain) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  title_shown = 1;
+  paused = 1;
+  auto_dx = 4, auto_x_steps = 3, auto_interval = 100;
+  trace().clear();
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::enter, 0, 0), 0);
+  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(title_shown, 0);
+  EXPECT_EQ(auto_x_steps, 3);
+  const std::vector<uint16_t> expected = {145, 145, 3, 178, 104, 3};
+  EXPECT_EQ(trace().services(), expected);
+  const auto& r = trace().records();
+  EXPECT_EQ(r[2].number(1), 0x401);
+  EXPECT_EQ(r[3].number(0), 1);
+  EXPECT_EQ(r[4].number(0), 2);
+  EXPECT_EQ(r[5].number(1), 15);
+
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::enter, 0, 0), 0);
+  EXPECT_EQ(auto_x_steps, 0);
+  EXPECT_EQ(auto_dx, 0);
+  EXPECT_EQ(auto_interval, 0);
+}
+
 TEST_F(WindowProcedure, PageKeysWithoutAScriptDoNothing) {
   make_machine();
   const uint16_t window = make_program_window();
