@@ -33,6 +33,38 @@ void fill_screen(int16_t level) {
   std::memset(screen_memory(), low8u(int32_t{level} * 0x55), SCREEN_BYTES);
 }
 
+namespace {
+
+// One block move of a row: `length` bytes from stored byte `from` to
+// screen byte `to`.
+struct row_piece {
+  int16_t to;
+  int16_t from;
+  int16_t length;
+};
+
+// Moves the pieces of each of `count` rows, stepping the screen by 256
+// bytes and the store by `stride`. A whole visible row is one fixed-size
+// move.
+void move_rows(uint8_t* screen, const uint8_t* stored_row, int32_t stride, int16_t count,
+               const row_piece* pieces, int16_t piece_count) {
+  if (piece_count == 1 && pieces[0].length == LINE_BYTES) {
+    const int16_t from = pieces[0].from;
+    for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
+      std::memcpy(screen, stored_row + from, LINE_BYTES);
+    }
+    return;
+  }
+  for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
+    for (int16_t p = 0; p < piece_count; ++p) {
+      std::memcpy(screen + pieces[p].to, stored_row + pieces[p].from,
+                  static_cast<size_t>(pieces[p].length));
+    }
+  }
+}
+
+} // namespace
+
 // Copies `count` stored rows to `count` screen rows at horizontal picture
 // position x (whole bytes, x div 4). Without wrap the picture is cut at
 // both edges. With wrap screen byte j shows stored byte (x div 4 + j) mod W
@@ -43,33 +75,26 @@ void copy_rows(uint8_t* screen, const uint8_t* stored_row, int16_t x, int16_t co
   const int16_t w = picture_bytes();
   if (w <= 0 || count <= 0) return;
   const int32_t stride = int32_t{row_units_of(image_width)} * ROW_UNIT_BYTES;
-  int16_t xb = div16(x, 4);
+  const int16_t xb = div16(x, 4);
+  row_piece pieces[LINE_BYTES + 1]; // a one-byte-wide picture repeats 160 times
+  int16_t piece_count = 0;
 
   if ((flags & 1u) == 0) {
     // Cut: the part of the picture that falls on the screen, if any.
-    int16_t n = xb < 0 ? min16(add16(xb, LINE_BYTES), w) : min16(sub16(w, xb), LINE_BYTES);
+    const int16_t n = xb < 0 ? min16(add16(xb, LINE_BYTES), w) : min16(sub16(w, xb), LINE_BYTES);
     if (n <= 0) return;
-    const int32_t to = xb < 0 ? -int32_t{xb} : 0;
-    const int32_t from = xb < 0 ? 0 : xb;
-    for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
-      std::memcpy(screen + to, stored_row + from, static_cast<size_t>(n));
-    }
-    return;
-  }
-
-  // Wrap: start at xb mod W (0 <= start < W), then repeat the row.
-  int16_t start = rem16(xb, w);
-  if (start < 0) start = add16(start, w);
-  for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
-    int16_t from = start;
-    int16_t done = 0;
-    while (done < LINE_BYTES) {
-      const int16_t piece = min16(sub16(w, from), sub16(LINE_BYTES, done));
-      std::memcpy(screen + done, stored_row + from, static_cast<size_t>(piece));
-      done = add16(done, piece);
-      from = 0;
+    pieces[piece_count++] = xb < 0 ? row_piece{neg16(xb), 0, n} : row_piece{0, xb, n};
+  } else {
+    // Wrap: start at xb mod W (0 <= start < W), then repeat the row.
+    int16_t from = rem16(xb, w);
+    if (from < 0) from = add16(from, w);
+    for (int16_t done = 0; done < LINE_BYTES; from = 0) {
+      const int16_t length = min16(sub16(w, from), sub16(LINE_BYTES, done));
+      pieces[piece_count++] = row_piece{done, from, length};
+      done = add16(done, length);
     }
   }
+  move_rows(screen, stored_row, stride, count, pieces, piece_count);
 }
 
 // Draws the stored picture with picture pixel (x, y) at the screen's

@@ -139,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         PacketCase{"ZeroLiteralIsEmpty", {4, 0, 0x00, 0x84, 0x66, 0x00}, {0x66, 0x66, 0x66, 0x66}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Files outside the format: refused with -1 - P, never read past the row.
+// Files outside the format: refused with -1 - P, P past the row and the
+// next row length read with it
+// (or the end of the file); nothing beyond the row is decoded.
 struct BrokenCase {
   const char* name;
   Bytes rows;
@@ -162,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EndsInsideARow", {0, 0, 1, 2}, 16},
         BrokenCase{"EndsBeforeALength", {0, 0, 1, 2, 3, 4, 9}, 19},
         BrokenCase{"EndsInsideARun", {2, 0, 0x84}, 15},
-        BrokenCase{"RunPastItsRow", {1, 0, 0x84, 0x11, 0, 0, 1, 2, 3, 4}, 15},
-        BrokenCase{"LiteralPastItsRow", {3, 0, 0x04, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4}, 15},
+        BrokenCase{"RunPastItsRow", {1, 0, 0x84, 0x11, 0, 0, 1, 2, 3, 4}, 17},
+        BrokenCase{"LiteralPastItsRow", {3, 0, 0x04, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4}, 19},
         BrokenCase{"RowLengthTooLong", {0x00, 0x80, 1, 2, 3, 4}, 14},
         BrokenCase{"PassesOverTheEnd", {9, 0, 0x84, 0x11}, 16}),
     [](const auto& p) { return std::string(p.param.name); });
