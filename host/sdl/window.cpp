@@ -80,6 +80,21 @@ std::filesystem::path unique_snapshot_path(const std::filesystem::path& folder) 
 
 }  // namespace
 
+uint64_t rest_ms(const QueueState& state) {
+  const uint64_t pause = idle_pause_ms(state);
+  // Once a chain has changed nothing for about a second (a paused movie),
+  // it rests longer between ticks: nothing it does can be seen, keys end
+  // the rest at once and a due timer caps it.
+  constexpr uint64_t resting_after = 110;
+  constexpr uint64_t long_rest = 50;
+  if (pause == 0 || state.idle_chain < resting_after) return pause;
+  uint64_t rest = long_rest;
+  if (state.next_deadline_ms)
+    rest = std::min(rest, *state.next_deadline_ms > state.now_ms ? *state.next_deadline_ms - state.now_ms
+                                                                 : uint64_t{0});
+  return std::max(rest, pause);
+}
+
 WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
     : options_(options),
       keys_(std::move(keys)),
@@ -271,8 +286,8 @@ bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
     return handle_pending(sink) || delivered;
   }
   // Nothing from outside can arrive with these drivers but what this thread
-  // pushed, so coarse sleeps lose nothing.
-  constexpr uint64_t step_ms = 10;
+  // pushed (and SDL's quit on a signal), so whole sleeps lose nothing.
+  constexpr uint64_t step_ms = 100;
   SDL_Delay(static_cast<uint32_t>(timeout_ms ? std::min(*timeout_ms, step_ms) : step_ms));
   return handle_pending(sink);
 }
@@ -289,8 +304,7 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   if (state.empty) {
     until = state.next_deadline_ms;
   } else {
-    const uint64_t pause = options_.pacing ? idle_pause_ms(state) : 0;
-    until = now + pause;
+    until = now + (options_.pacing ? rest_ms(state) : 0);
   }
   const bool will_wait = !delivered && (!until || *until > now);
   consider_present(now, will_wait);

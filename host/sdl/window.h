@@ -25,6 +25,10 @@ namespace vistrell::host {
 
 class TextRenderer;
 
+// How long pump rests before handing out the next message of a busy queue:
+// idle_pause_ms, lengthened for a chain that has been idle for a while.
+uint64_t rest_ms(const QueueState& state);
+
 class WindowFrontend final : public Frontend {
  public:
   // See make_window_frontend.
