@@ -205,7 +205,9 @@ std::vector<Scenario> scenarios() {
       {"arrow_shift_right_clamps_at_span", 1280, {"PAT.MGB", "-k"}, std::vector<std::string>(20, "RIGHT+SHIFT"),
        {"PAT.MGB x=640", "-k"}},
       {"arrow_left_wraps_and_cuts_to_4", 650, {"PAT.MGB x:0", "-k-"}, {"LEFT"}, {"PAT.MGB x:644", "-k-"}},
-      {"arrow_right_wraps_exact", 650, {"PAT.MGB x:648", "-k-"}, {"RIGHT"}, {"PAT.MGB x:0", "-x:2,1 1", "-k-"}},
+      // Right wraps to 2 exactly (shown as 0: the copy works in whole bytes);
+      // Left from 2 wraps to 648, from 0 it would give 644.
+      {"arrow_right_wraps_exact", 650, {"PAT.MGB x:648", "-k-"}, {"RIGHT", "LEFT"}, {"PAT.MGB x:648", "-k-"}},
       {"arrow_shift_up_span_40_steps_1_and_clamps", 640, {"PAT.MGB y=5 v=40", "-k"}, {"UP+SHIFT"},
        {"PAT.MGB y=220", "-k"}},
       {"arrow_shift_up_span_41_steps_40", 640, {"PAT.MGB y=300 v=41", "-k"}, {"UP+SHIFT"}, {"PAT.MGB y=260", "-k"}},
