@@ -21,15 +21,15 @@ enum : uint16_t { TEXT_BUFFER_BYTES = 100 }; // one line of a text screen
 
 // "ＶＩＳＴＲＥＬＬ"
 const char title_text[] = "\x82\x75\x82\x68\x82\x72\x82\x73\x82\x71\x82\x64\x82\x6b\x82\x6b";
-// "VISTRELL 2024"
-const char credit_line_1[] = "VISTRELL 2024";
+// "VISTRELL 2026"
+const char credit_line_1[] = "VISTRELL 2026";
 // "640×240 ピクチャーショー プレーヤー"
 const char credit_line_2[] = "640" "\x81\x7e" "240 "
                              "\x83\x73\x83\x4e\x83\x60\x83\x83\x81\x5b\x83\x56\x83\x87\x81\x5b"
                              " "
                              "\x83\x76\x83\x8c\x81\x5b\x83\x84\x81\x5b";
-// "(C) 2024 VISTRELL 開発チーム"
-const char credit_line_3[] = "(C) 2024 VISTRELL "
+// "(C) 2026 VISTRELL 開発チーム"
+const char credit_line_3[] = "(C) 2026 VISTRELL "
                              "\x8a\x4a\x94\xad\x83\x60\x81\x5b\x83\x80";
 // "メモリ不足です。"
 const char out_of_memory_text[] = "\x83\x81\x83\x82\x83\x8a\x95\x73\x91\xab\x82\xc5\x82\xb7\x81\x42";

@@ -168,13 +168,10 @@ TEST_F(Paint, TitleScreensCarryTheCreditLines) {
   const auto lines = paint();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(std::vector<Line>(lines.begin(), lines.begin() + 3), head());
-  for (size_t i = 3; i < 6; ++i) {
-    const int64_t y[] = {130, 150, 175};
-    EXPECT_EQ(lines[i].y, y[i - 3]);
-    EXPECT_EQ(lines[i].x, 320 - 4 * lines[i].length);
-    EXPECT_GT(lines[i].length, 0);
-    EXPECT_LT(lines[i].length, 80);
-  }
+  const std::vector<Line> credits = {centred(130, "VISTRELL 2026"),
+                                     centred(150, "640×240 ピクチャーショー プレーヤー", 36),
+                                     centred(175, "(C) 2026 VISTRELL 開発チーム", 28)};
+  EXPECT_EQ(std::vector<Line>(lines.begin() + 3, lines.end()), credits);
   EXPECT_EQ(trace().count(3), 0u); // no repaint asked for
 
   // With the memory short, the out-of-memory line follows the credits.
