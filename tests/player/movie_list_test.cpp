@@ -124,6 +124,17 @@ TEST_F(MovieListTest, MemoryFileDecidesSlotAndTitle) {
   }
 }
 
+TEST_F(MovieListTest, RememberedSlotWhoseScriptIsMissingStays) {
+  write_lines('d', "DATA/VISTRELL/VISTRELL.TXT", {"D:\\M\\S0.TXT", "D:\\M\\GONE.TXT"});
+  write_lines('d', "M/S0.TXT", {"-k"});
+  memory("VISTRELL.TMP", "0\r\n1\r\n");
+  start("D:\\VISTRELL.EXE");
+  EXPECT_EQ(slot_index, 1);  // the entry is there, only its script is not
+  EXPECT_STREQ(script_path, "D:\\M\\GONE.TXT");
+  EXPECT_STREQ(aux_path, "D:\\M\\GONE.TXT");
+  EXPECT_EQ(script_dir_end, 0);
+}
+
 TEST_F(MovieListTest, ZemraEditionTakesItsFixedList) {
   memory("VISTRELL.TMP", "0\r\n1\r\n");
   memory("ZEMRA.TMP", "9\r\n1\r\n");

@@ -64,6 +64,7 @@ TEST_F(ScriptTest, DirectiveLinesLeaveWhatTheySay) {
       {"-25", 0, 7, {2500}, {}, -1, 2, 0},
       {"- 25", 0, 7, {2500}, {}, -1, 2, 0},
       {"-700", 0, 7, {60000}, {}, -1, 2, 0},
+      {"--5", 0, 7, {65036}, {}, -1, 2, 0},  // -500 ms as a 16-bit product
       {"-c", 0, 7, {}, {}, 0x55, 2, 0},
       {"-c5", 0, 7, {}, {}, 0x55, 2, 0},
       {"-c -1", 0, 7, {}, {}, 0x55, 2, 0},
@@ -210,8 +211,15 @@ TEST_F(ScriptTest, PictureThatCannotBeLoaded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     status = c.status_before;
+    wrap_flags = 3;
+    view_x = view_y = span_w = span_h = 44;
     trace().clear();
     EXPECT_EQ(run_one(c.line), -3);
+    EXPECT_EQ(wrap_flags, 0);  // the view is reset before the load
+    EXPECT_EQ(view_x, 0);
+    EXPECT_EQ(view_y, 0);
+    EXPECT_EQ(span_w, 0);
+    EXPECT_EQ(span_h, 0);
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(read_error, c.read_error);
     EXPECT_EQ(std::string(aux_path), c.aux);
@@ -248,6 +256,7 @@ TEST_F(ScriptTest, AutomaticScrollArmsTheTimer) {
       {"-X=1,2 y:3,4 700", 2, 1, 3, 2, 4, 60000},
       {"-x=1,2 3 4", 0, 1, 0, 2, 0, 400},
       {"-y=0,3 x=5,0 1", 0, 5, 0, 0, 3, 100},
+      {"-x=1,2 -3", 0, 1, 0, 2, 0, 65236},  // -300 ms as a 16-bit product
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -375,6 +384,7 @@ TEST_F(HotspotTest, CannotBeCarriedOut) {
       {"-h", "", "-h"},
       {"-h  \t", "", "-h  \t"},
       {"-h NONE.TXT", "", "D:\\MOVIES\\NONE.TXT"},
+      {"-h NO SUCH.TXT ", "", "D:\\MOVIES\\NO SUCH.TXT "},  // the rest of the line, blanks too
       {"-h HS.TXT", "0,0 GONE.TXT\n", "D:\\MOVIES\\GONE.TXT"},
       {"-h " + std::string(90, 'H'), "", ("D:\\MOVIES\\" + std::string(90, 'H')).substr(0, 81)},
   };
@@ -387,6 +397,28 @@ TEST_F(HotspotTest, CannotBeCarriedOut) {
     EXPECT_EQ(paused, 0);
     EXPECT_EQ(machine_->platform().files().open_files(), 0u);
   }
+}
+
+TEST_F(HotspotTest, ChainsAreFollowedEightDeep) {
+  // Hi.TXT chooses Ci.TXT, whose first line is the hotspot directive of H(i+1).
+  for (int i = 0; i < 9; ++i) {
+    const std::string n = std::to_string(i);
+    write_lines('d', "MOVIES/C" + n + ".TXT", {"-h H" + std::to_string(i + 1) + ".TXT"});
+    write('d', "MOVIES/H" + n + ".TXT", "0,0 C" + n + ".TXT\n");
+  }
+  write_lines('d', "MOVIES/C7.TXT", {"-p9"});  // the eighth hotspot leads to a plain line
+  paused = 0;
+  EXPECT_EQ(run_one("-h H0.TXT"), 0);
+  EXPECT_EQ(device_level, 9);
+  EXPECT_EQ(paused, 1);
+
+  write_lines('d', "MOVIES/C7.TXT", {"-h H8.TXT"});  // a ninth hotspot in the chain
+  write_lines('d', "MOVIES/C8.TXT", {"-p4"});
+  device_level = 2;
+  EXPECT_EQ(run_one("-h H0.TXT"), 0);
+  EXPECT_EQ(device_level, 2);
+  EXPECT_STREQ(aux_path, "-h H8.TXT");
+  EXPECT_EQ(machine_->platform().files().open_files(), 0u);
 }
 
 TEST_F(HotspotTest, HotspotLeadingBackToItselfEnds) {

@@ -43,6 +43,7 @@ TEST_F(SectionTest, MovesBetweenPictureLines) {
       {"up from B", 0, 3, 4, 0, 1},
       {"up from A", 0, 1, 2, -1, 2},
       {"up from C", 0, 6, 7, 0, 5},        // the empty line is a candidate
+      {"up from beyond the last", 0, 8, 7, 0, 6},  // no candidate at or after: the last one
       {"down from A", 1, 1, 2, 0, 3},
       {"down from B", 1, 3, 4, 0, 5},
       {"down from C, nothing follows", 1, 6, 7, -1, 7},
