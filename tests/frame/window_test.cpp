@@ -162,6 +162,104 @@ TEST_F(WindowProcedure, AutomaticScrollStepsOnTheTimerPastTheSpan) {
   EXPECT_EQ(repaints(), 0u); // automatic steps draw through the viewport copy
 }
 
+struct TickCase {
+  const char* name;
+  bool script;
+  int16_t busy, title, battery, paused;
+  uint16_t timer_armed;
+  int16_t x_steps, dx;
+  uint16_t message, timer_id;
+  std::vector<uint16_t> services; // among 3, 30, 32, 69, 145
+  uint16_t timer_after;
+  int16_t paused_after, x_steps_after, view_x_after;
+};
+
+const TickCase tick_cases[] = {
+    {"no script: nothing at all", false, 0, 0, 1, 0, 0, 0, 0, 0x401, 0, {}, 0, 0, 0, 0},
+    {"hand-over keeps the chain", true, 1, 0, 1, 0, 0, 0, 0, 0x401, 0, {3}, 0, 0, 0, 0},
+    {"hand-over with the timer", true, 1, 0, 1, 0, 1, 2, 4, 0x113, 1, {}, 1, 0, 2, 0},
+    {"title up: battery, timer left", true, 0, 1, 1, 0, 1, 2, 4, 0x113, 1, {69}, 1, 0, 2, 0},
+    {"title up without timer", true, 0, 1, 0, 0, 0, 0, 0, 0x401, 0, {3}, 0, 0, 0, 0},
+    {"paused: only the next tick", true, 0, 0, 0, 1, 0, 0, 0, 0x401, 0, {3}, 0, 1, 0, 0},
+    {"paused, a late timer message", true, 0, 0, 0, 1, 0, 0, 0, 0x113, 1, {3}, 0, 1, 0, 0},
+    {"a script line that pauses", true, 0, 0, 0, 0, 0, 0, 0, 0x401, 0, {3}, 0, 1, 0, 0},
+    {"tick while the timer runs", true, 0, 0, 0, 0, 1, 2, 4, 0x401, 1, {}, 1, 0, 2, 0},
+    {"other timer", true, 0, 0, 0, 0, 1, 2, 4, 0x113, 2, {}, 1, 0, 2, 0},
+    {"end of a wait", true, 0, 0, 0, 1, 1, 0, 0, 0x113, 1, {30, 3}, 0, 1, 0, 0},
+    {"a step, re-armed", true, 0, 0, 0, 0, 1, 2, 4, 0x113, 1, {30, 145, 145, 32}, 1, 0, 1, 4},
+    {"the last step", true, 0, 0, 0, 0, 1, 1, -4, 0x113, 1, {30, 145, 145, 3}, 0, 0, 0, -4},
+};
+
+TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
+  const std::string path = write_script("S0.TXT", {"-k"});
+  make_machine();
+  const uint16_t window = make_program_window();
+  for (const TickCase& c : tick_cases) {
+    SCOPED_TRACE(c.name);
+    if (script_file != nullptr) file_close(script_file);
+    script_file = c.script ? file_open(path.c_str(), "r") : nullptr;
+    busy = c.busy, title_shown = c.title, battery_shown = c.battery, paused = c.paused;
+    timer_armed = c.timer_armed;
+    auto_x_steps = c.x_steps, auto_dx = c.dx, auto_interval = 70;
+    auto_y_steps = auto_dy = 0;
+    view_x = view_y = 0;
+    left_bound = top_bound = 0, right_bound = 640, bottom_bound = 240;
+    trace().clear();
+    EXPECT_EQ(window_procedure(window, c.message, c.timer_id, 0, 0), 0);
+    EXPECT_EQ(services_among({3, 30, 32, 69, 145}), c.services);
+    EXPECT_EQ(timer_armed, c.timer_after);
+    EXPECT_EQ(paused, c.paused_after);
+    EXPECT_EQ(auto_x_steps, c.x_steps_after);
+    EXPECT_EQ(view_x, c.view_x_after);
+    EXPECT_EQ(repaints(), 0u);
+    for (const auto& r : trace().calls(3)) {
+      EXPECT_EQ(r.number(0), main_window);
+      EXPECT_EQ(r.number(1), 0x401);
+    }
+    for (const auto& r : trace().calls(30)) {
+      EXPECT_EQ(r.number(0), window);
+      EXPECT_EQ(r.number(1), 1);
+    }
+    for (const auto& r : trace().calls(32)) {
+      EXPECT_EQ(r.number(0), main_window);
+      EXPECT_EQ(r.number(1), 1);
+      EXPECT_EQ(r.number(2), 70);
+    }
+  }
+
+  // A refused re-arm leaves the steps for a later timer message and lets
+  // the ticks run the script on.
+  override_service(32, 0);
+  timer_armed = 1, paused = 0, title_shown = 0, busy = 0;
+  auto_x_steps = 3, auto_dx = 4, view_x = 0;
+  trace().clear();
+  window_procedure(window, MSG_TIMER, 1, 0, 0);
+  EXPECT_EQ(timer_armed, 0);
+  EXPECT_EQ(auto_x_steps, 2);
+  EXPECT_EQ(auto_dx, 4);
+  EXPECT_EQ(view_x, 4);
+  EXPECT_EQ(services_among({3, 30}), (std::vector<uint16_t>{30, 3}));
+}
+
+TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefused) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  main_window = 0; // as during start-up
+  trace().clear();
+  EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
+  const std::vector<uint16_t> expected = {156, 3};
+  ASSERT_EQ(trace().services(), expected);
+  EXPECT_EQ(trace().records()[0].number(0), window);
+  EXPECT_EQ(trace().records()[0].number(1), 0x700);
+  EXPECT_EQ(trace().records()[1].number(0), window);
+  EXPECT_EQ(trace().records()[1].number(1), 0x401);
+  EXPECT_EQ(error_tones(), 0u);
+
+  override_service(3, 0);
+  EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
+  EXPECT_EQ(error_tones(), 1u);
+}
+
 TEST_F(WindowProcedure, FunctionKeysPickSlotsWithShiftAndCtrlAndFallBackToSlotZero) {
   std::vector<std::string> entries(31);
   entries[0] = write_script("S0.TXT", {"-a", "-k"});
