@@ -1,0 +1,83 @@
+#include "fuzz/entries/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "frame/state.h"
+#include "host/shell/machine.h"
+#include "images/image_store.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+
+namespace vistrell::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void give_up(const std::string& why) {
+  std::fprintf(stderr, "fuzz machine: %s\n", why.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+FuzzMachine& FuzzMachine::get() {
+  static FuzzMachine the_machine;
+  return the_machine;
+}
+
+FuzzMachine::FuzzMachine() {
+  std::string pattern = (fs::temp_directory_path() / "vistrell-fuzz-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) give_up("no temporary folder");
+  folder_ = pattern;
+
+  reset_program_state();
+  host::MachineOptions options;
+  options.drives['C'] = folder_;
+  options.text = false;
+  options.builtin_library = false;
+  options.trace_in_memory = false;
+  options.limit_ms = std::nullopt;  // millions of inputs add up on the clock
+  std::string error;
+  machine_ = host::Machine::create(std::move(options), &error);
+  if (!machine_) give_up(error);
+  window_ = machine_->create_test_window();
+  if (window_ == 0) give_up("no test window");
+  if (reserve_image_store() != 0) give_up("no image store");
+}
+
+FuzzMachine::~FuzzMachine() {
+  if (script_file != nullptr) {
+    file_close(script_file);
+    script_file = nullptr;
+  }
+  release_image_store();
+  machine_.reset();
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+void FuzzMachine::write(const std::string& name, const uint8_t* data, std::size_t size) {
+  std::ofstream out(folder_ / name, std::ios::binary | std::ios::trunc);
+  if (size > 0) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) give_up("cannot write " + name);
+}
+
+void FuzzMachine::write(const std::string& name, const std::string& bytes) {
+  write(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void FuzzMachine::settle() {
+  if (timer_armed != 0 && main_window != 0) shell_kill_timer(main_window, 1);
+  timer_armed = 0;
+  // The test window passes everything to default handling; 1 ms on the
+  // virtual clock delivers the repaints and messages an input posted.
+  machine_->run_loop_for(1);
+}
+
+}  // namespace vistrell::fuzz

@@ -1,0 +1,64 @@
+// Inputs the fuzz targets found or that mark their edges, each replayed
+// through the target's own entry; every one must come back clean (and, in
+// the sanitizer build, without a report).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fuzz/entries/entries.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Entry = int (*)(const uint8_t*, std::size_t);
+
+int run(Entry entry, const Bytes& bytes) { return entry(bytes.data(), bytes.size()); }
+int run(Entry entry, const std::string& text) {
+  return entry(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+struct Target {
+  const char* folder;  // sub-folder of inputs/
+  Entry entry;
+};
+
+const Target targets[] = {
+    {"picture", vistrell::fuzz::picture_entry}, {"library", vistrell::fuzz::library_entry},
+    {"events", vistrell::fuzz::events_entry},   {"script", vistrell::fuzz::script_entry},
+    {"path", vistrell::fuzz::path_entry},
+};
+
+TEST(FuzzFixtures, EmptyInputIsCleanForEveryEntry) {
+  for (const Target& t : targets) EXPECT_EQ(t.entry(nullptr, 0), 0) << t.folder;
+}
+
+// The script target's own drive: a hotspot file that chooses a script whose
+// first line is a hotspot again stops at the nesting limit.
+TEST(FuzzFixtures, ScriptHotspotLoopOnTheFuzzDriveIsClean) {
+  EXPECT_EQ(run(vistrell::fuzz::script_entry, std::string("-h LOOP.TXT\r\n-h H.TXT\r\nP.MGB x:c\r\n")), 0);
+}
+
+// Every committed input under inputs/<target>/ through its target.
+TEST(FuzzFixtures, CommittedInputsAreClean) {
+  namespace fs = std::filesystem;
+  for (const Target& t : targets) {
+    const fs::path dir = fs::path(VISTRELL_FIXTURE_INPUTS) / t.folder;
+    if (!fs::is_directory(dir)) continue;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+      std::ifstream in(f, std::ios::binary);
+      const Bytes bytes{std::istreambuf_iterator<char>(in), {}};
+      EXPECT_EQ(run(t.entry, bytes), 0) << f.filename();
+    }
+  }
+}
+
+}  // namespace
