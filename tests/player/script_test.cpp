@@ -346,6 +346,7 @@ TEST_F(HotspotTest, RunsTheFirstLineOfTheNearestEntry) {
       {"0,0 A.TXT\n1,1 " + long_name + "\n320,120 D.TXT\n", 0, 0, 5, 1},
       {"-32000,120 B.TXT\n-31180,120 A.TXT\n", 1000, 0, 6, 1},  // 16-bit differences
       {"32767,32767 A.TXT\n", 0, 0, 2, 0},  // beyond the farthest distance counted
+      {"320,120 A.TXT\n-32448,-32648 B.TXT\n", 0, 0, 6, 1},  // 2^30 + 2^30 wraps below 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
