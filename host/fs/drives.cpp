@@ -82,7 +82,10 @@ bool Drives::map(char letter, const fs::path& folder, std::string* error) {
                 folder.string() + " is missing or not a folder");
   }
   fs::path root = fs::canonical(folder, ec);
-  if (ec) return fail("drive folder " + folder.string() + ": " + ec.message());
+  if (ec) {
+    return fail("drive " + std::string(1, static_cast<char>('A' + index)) + ": folder " +
+                folder.string() + ": " + ec.message());
+  }
   roots_[static_cast<std::size_t>(index)] = std::move(root);
   return true;
 }

@@ -40,7 +40,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   for (const auto& [letter, folder] : options.drives) {
     std::string why;
     if (!platform.drives().map(letter, folder, &why))
-      return fail("drive " + std::string(1, letter) + ": " + why);
+      return fail(why);
     if (std::toupper(static_cast<unsigned char>(letter)) == 'I') i_mapped = true;
   }
   if (options.builtin_library && !i_mapped) {
