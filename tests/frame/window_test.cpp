@@ -260,6 +260,68 @@ TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefu
   EXPECT_EQ(error_tones(), 1u);
 }
 
+TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTheTimer) {
+  const std::string path = write_script("S0.TXT", {"-k"});
+  write_list({path});
+  make_machine();
+  const uint16_t window = make_program_window();
+  const std::vector<uint16_t> watched = {3, 30, 104, 157, 178};
+  struct Case {
+    const char* name;
+    bool list;
+    uint16_t key;
+    uint16_t timer;
+    std::vector<uint16_t> services;
+  };
+  // Left at the span's start moves nothing: the one repaint is the title's.
+  const Case cases[] = {
+      {"F1 without a list", false, keys::f1, 1, {178, 104, 3}},
+      {"Left at the start", true, keys::left, 1, {178, 104, 3}},
+      {"F1 with the timer running", true, keys::f1, 1, {30, 3, 178, 104, 3}},
+      {"F1 without a timer", true, keys::f1, 0, {3, 178, 104, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(list_path, c.list ? (list_dos + "VISTRELL.TXT").c_str() : "");
+    title_shown = 1, battery_shown = 1, timer_armed = c.timer, paused = 1;
+    auto_dx = 4, auto_x_steps = 2;
+    left_bound = 0, right_bound = 1000, view_x = 0;
+    if (c.key == keys::left) auto_dx = 0, auto_x_steps = 0;
+    trace().clear();
+    EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, c.key, 0, 0), 0);
+    EXPECT_EQ(services_among(watched), c.services);
+    EXPECT_EQ(title_shown, 0);
+    EXPECT_EQ(trace().calls(178).at(0).number(0), 1);
+    EXPECT_EQ(trace().calls(104).at(0).number(0), device_level);
+    if (c.timer != 0 && c.key == keys::f1 && c.list) {
+      EXPECT_EQ(trace().calls(30).at(0).number(0), main_window);
+      EXPECT_EQ(trace().calls(30)[0].number(1), 1);
+    }
+    if (c.key == keys::f1) {
+      EXPECT_EQ(battery_shown, 0);
+      EXPECT_EQ(timer_armed, c.list ? 0 : c.timer);
+      EXPECT_EQ(paused, c.list ? 0 : 1);
+      EXPECT_EQ(auto_x_steps, c.list ? 0 : 2);
+      EXPECT_EQ(script_file != nullptr, c.list);
+    }
+  }
+}
+
+TEST_F(WindowProcedure, EscGreysTheScreenBeforeTheHandOver) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  std::strcpy(list_path, (list_dos + "VISTRELL.TXT").c_str());
+  std::memset(machine_->screen(), 0xFF, SCREEN_BYTES);
+  override_service(103, 1);
+  trace().clear();
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::esc, 0, 0), 0);
+  for (size_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(machine_->screen()[i], 0x55) << i;
+  const std::vector<uint16_t> expected = {133, 104, 178, 178, 104, 132, 3};
+  EXPECT_EQ(services_among({3, 104, 132, 133, 178}), expected);
+  EXPECT_EQ(busy, 0);
+  EXPECT_EQ(error_tones(), 0u);
+}
+
 TEST_F(WindowProcedure, FunctionKeysPickSlotsWithShiftAndCtrlAndFallBackToSlotZero) {
   std::vector<std::string> entries(31);
   entries[0] = write_script("S0.TXT", {"-a", "-k"});
