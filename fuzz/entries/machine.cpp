@@ -75,9 +75,10 @@ void FuzzMachine::write(const std::string& name, const std::string& bytes) {
 void FuzzMachine::settle() {
   if (timer_armed != 0 && main_window != 0) shell_kill_timer(main_window, 1);
   timer_armed = 0;
-  // The test window passes everything to default handling; 1 ms on the
-  // virtual clock delivers the repaints and messages an input posted.
-  machine_->run_loop_for(1);
+  // The test window passes everything to default handling. Each message
+  // costs 1 ms of the virtual clock and an empty queue jumps to the end,
+  // so a second delivers what one input can post (48 lines, a few each).
+  machine_->run_loop_for(1000);
 }
 
 }  // namespace vistrell::fuzz

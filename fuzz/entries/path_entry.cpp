@@ -88,13 +88,16 @@ int path_entry(const uint8_t* data, std::size_t size) {
   const bool on_d = names_d || (!names_c && (data[0] & 2u) != 0);
   const fs::path& root = on_d ? drive.root_d() : drive.root_c();
   if (!below(*host, root)) return 1;
-  // Once every link is followed it still lies on the drive.
+  // Once every link is followed it still lies on the drive. A new name
+  // may be one the host cannot hold (longer than 255 bytes in UTF-8); its
+  // folder is what must stay on the drive.
   std::error_code ec;
-  const fs::path real = fs::weakly_canonical(*host, ec);
+  const bool exists = fs::exists(fs::symlink_status(*host, ec));
+  const fs::path real = fs::weakly_canonical(exists ? *host : host->parent_path(), ec);
   if (ec) return 2;
   if (!below(real, root)) return 3;
   // Reading needs an entry that exists; writing at least its folder.
-  if (!for_writing && !fs::exists(*host, ec)) return 4;
+  if (!for_writing && !exists) return 4;
   if (for_writing && !fs::is_directory(host->parent_path(), ec) && *host != root) return 5;
   return 0;
 }

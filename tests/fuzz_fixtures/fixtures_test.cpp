@@ -38,6 +38,32 @@ TEST(FuzzFixtures, EmptyInputIsCleanForEveryEntry) {
   for (const Target& t : targets) EXPECT_EQ(t.entry(nullptr, 0), 0) << t.folder;
 }
 
+// An MGB header: coding, width, height.
+Bytes mgb(uint32_t coding, uint32_t width, uint32_t height) {
+  Bytes b;
+  for (const uint32_t field : {coding, width, height}) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(field >> (8 * i)));
+  }
+  return b;
+}
+
+// A four-pixel-wide picture drawn with wrap-around repeats one byte 160
+// times a row; the run packet of its one row claims more than the row.
+TEST(FuzzFixtures, NarrowRunCodedPictureWrappedIsClean) {
+  Bytes b = mgb(1, 4, 3);
+  for (int row = 0; row < 3; ++row) b.insert(b.end(), {2, 0, 0xFF, 0xAA});
+  EXPECT_EQ(run(vistrell::fuzz::picture_entry, b), 0);
+}
+
+// Taller than the store: the bottom rows are passed over, and the file
+// ends inside a literal packet of the first stored row.
+TEST(FuzzFixtures, TallPictureEndingInsideALiteralIsClean) {
+  Bytes b = mgb(1, 4096, 300);  // the store holds 252 rows of 4096 pixels
+  for (int row = 0; row < 48 + 10; ++row) b.insert(b.end(), {2, 0, 0x81, 0x55});
+  b.insert(b.end(), {0x40, 0, 0x3F, 1, 2, 3});
+  EXPECT_EQ(run(vistrell::fuzz::picture_entry, b), 0);
+}
+
 // The script target's own drive: a hotspot file that chooses a script whose
 // first line is a hotspot again stops at the nesting limit.
 TEST(FuzzFixtures, ScriptHotspotLoopOnTheFuzzDriveIsClean) {
