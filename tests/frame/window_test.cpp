@@ -106,6 +106,24 @@ TEST_F(WindowProcedure, MessagesItDoesNotHandleGoToDefaultHandling) {
     for (size_t a = 0; a < 4; ++a) EXPECT_EQ(defaults[i].number(a), expected[i][a]);
 }
 
+TEST_F(WindowProcedure, DefaultResultsComeBackUnchangedThroughTheCallback) {
+  make_machine();
+  const uint16_t window = make_program_window();
+  override_service(8, -0x12345678);
+  const struct {
+    uint16_t message, wparam;
+    int32_t result;
+  } cases[] = {{0x200, 3, -0x12345678},   {MSG_SHELL_503, 0, -0x12345678},
+               {MSG_SHELL_505, 9, -0x12345678}, {MSG_KEY_DOWN, 0x41, -0x12345678},
+               {MSG_SHELL_503, 9, 0},     {MSG_SHELL_505, 0, 0},
+               {MSG_COMMAND, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(window_procedure(window, c.message, c.wparam, 0, 0), c.result);
+    EXPECT_EQ(window_callback(window, c.message, c.wparam, 0, 5, 6), c.result);
+  }
+}
+
 // Posts of one message, with their times.
 std::vector<uint64_t> post_times(const vistrell::host::Trace& t, int64_t message) {
   std::vector<uint64_t> out;
