@@ -117,7 +117,8 @@ RunResult Drives::run(const std::vector<std::string>& events, const std::vector<
     std::ofstream ev(root_ / "events.txt", std::ios::trunc);
     for (const auto& e : events) ev << e << '\n';
   }
-  std::vector<std::string> all = {"--headless", "--drive", "A=" + drive('A').string(), "--drive",
+  // Mains power, so the screens do not depend on the machine's own battery.
+  std::vector<std::string> all = {"--headless", "--battery", "4", "--drive", "A=" + drive('A').string(), "--drive",
                                   "D=" + drive('D').string(), "--events", (root_ / "events.txt").string(),
                                   "--trace", (root_ / "trace.json").string(), "--snapshot",
                                   "end=" + (root_ / "end.bin").string()};
