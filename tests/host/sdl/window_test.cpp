@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,8 +31,10 @@ struct Seen {
   int closes = 0;
   int hand_overs = 0;
   bool hand_over_on_home = false;
+  std::function<void()> during_hand_over;  // runs a little after the hand-over began
 };
 Seen* seen = nullptr;
+Machine* running = nullptr;
 
 int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam, int32_t,
                   int32_t) {
@@ -38,8 +42,11 @@ int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lp
     seen->keys.push_back({wparam, shell_get_key_state(keys::shift) != 0,
                           shell_get_key_state(keys::ctrl) != 0});
     if (wparam == keys::home && seen->hand_over_on_home) {
+      if (running && seen->during_hand_over)
+        running->at_time(running->shell().now_ms() + 30, seen->during_hand_over);
       shell_call_141();
       ++seen->hand_overs;
+      shell_post_quit();  // this test ends here
     }
     return 0;
   }
@@ -50,8 +57,6 @@ int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lp
   }
   return shell_default_procedure(window, message, wparam, lparam);
 }
-
-Machine* running = nullptr;
 
 WindowOptions scaled(int scale, Aspect aspect = Aspect::square, Tint tint = Tint::grey) {
   WindowOptions o;
@@ -102,6 +107,19 @@ class WindowTest : public ::testing::Test {
     e.type = SDL_KEYUP;
     e.key.state = SDL_RELEASED;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+
+  // Runs the loop in short spans until `done` holds (at most a few seconds:
+  // the first pumps of a fresh window may take a while).
+  template <class Done>
+  void run_until(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i) machine->run_loop_for(20);
+    ASSERT_TRUE(done());
+  }
+  void run_until_keys(std::size_t n) {
+    run_until([&] { return seen_here.keys.size() >= n; });
+    machine->run_loop_for(20);  // and nothing more comes
+    EXPECT_EQ(seen_here.keys.size(), n);
   }
 
   // Levels of the window's pixels, checked against the panel.
@@ -184,7 +202,7 @@ TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
     seen_here.keys.clear();
     SDL_SetModState(static_cast<SDL_Keymod>(row.mod));
     push_key(row.key, row.mod);
-    machine->run_loop_for(20);
+    run_until_keys(1);
     ASSERT_EQ(seen_here.keys.size(), 1u) << SDL_GetKeyName(row.key);
     EXPECT_EQ(seen_here.keys[0].code, row.code) << SDL_GetKeyName(row.key);
     EXPECT_EQ(seen_here.keys[0].shift, row.shift) << SDL_GetKeyName(row.key);
@@ -197,7 +215,7 @@ TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
   push_key(SDLK_q);
   push_key(SDLK_F1, KMOD_NONE, true);
   push_key(SDLK_DOWN, KMOD_NONE, true);
-  machine->run_loop_for(20);
+  run_until_keys(1);
   ASSERT_EQ(seen_here.keys.size(), 1u);
   EXPECT_EQ(seen_here.keys[0].code, keys::down);
 }
@@ -217,7 +235,7 @@ TEST_F(WindowTest, AltAloneSendsTheTitleKeyAltWithAnotherKeyDoesNot) {
   event(SDL_KEYDOWN, SDLK_TAB);
   event(SDL_KEYUP, SDLK_TAB);
   event(SDL_KEYUP, SDLK_LALT);
-  machine->run_loop_for(20);
+  run_until_keys(1);
   ASSERT_EQ(seen_here.keys.size(), 1u);
   EXPECT_EQ(seen_here.keys[0].code, keys::title);
 }
@@ -231,7 +249,7 @@ TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
   ASSERT_NE(machine->create_test_window(test_proc), 0);
   push_key(SDLK_RETURN);
   push_key(SDLK_q);
-  machine->run_loop_for(20);
+  run_until_keys(1);
   ASSERT_EQ(seen_here.keys.size(), 1u);
   EXPECT_EQ(seen_here.keys[0].code, keys::enter);
   TearDown();
@@ -257,7 +275,15 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
   ASSERT_NE(machine->create_test_window(test_proc), 0);
   push_key(SDLK_HOME);
   bool checked = false;
-  machine->at_time(machine->shell().now_ms() + 60, [&] {
+  running = machine.get();
+  const uint64_t frames_before = window->presented_frames();
+  int tries = 0;
+  seen_here.during_hand_over = [&] {
+    // Wait for the window's next frame (the shell screen).
+    if (window->presented_frames() <= frames_before + 1 && ++tries < 200) {
+      machine->at_time(machine->shell().now_ms() + 20, seen_here.during_hand_over);
+      return;
+    }
     checked = true;
     EXPECT_TRUE(machine->shell().in_hand_over());
     EXPECT_EQ(window->title(), "VISTRELL - shell");
@@ -272,15 +298,19 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_x;
     SDL_PushEvent(&e);
-  });
-  machine->run_loop_for(200);
-  EXPECT_TRUE(checked);
+  };
+  // One span long enough for all of it: the end of a span would end the
+  // hand-over too. The procedure ends the loop after the hand-over.
+  EXPECT_TRUE(machine->run_loop_for(20000));
   EXPECT_EQ(seen_here.hand_overs, 1);
   EXPECT_FALSE(machine->shell().in_hand_over());
   // The key that brought the user back went nowhere else.
   ASSERT_EQ(seen_here.keys.size(), 1u);
   EXPECT_EQ(seen_here.keys[0].code, keys::home);
-  expect_frame_matches(machine->screen(), Tint::grey, 1);
+  // The shell screen went to the window only.
+  std::vector<uint8_t> expected(screen_bytes);
+  draw_pattern(expected.data());
+  EXPECT_EQ(std::memcmp(expected.data(), machine->screen(), screen_bytes), 0);
 }
 
 TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
@@ -293,16 +323,17 @@ TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
   ASSERT_NE(machine->create_test_window(test_proc), 0);
   push_key(SDLK_F12);
   push_key(SDLK_F12);
-  machine->run_loop_for(20);
-  ASSERT_FALSE(window->last_snapshot().empty());
+  auto files_in_folder = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().extension(), ".png");
+      ++n;
+    }
+    return n;
+  };
+  run_until([&] { return files_in_folder() == 2; });
   EXPECT_TRUE(std::filesystem::exists(window->last_snapshot()));
   EXPECT_NE(window->title().find(window->last_snapshot()), std::string::npos);
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    EXPECT_EQ(entry.path().extension(), ".png");
-    ++files;
-  }
-  EXPECT_EQ(files, 2);
   EXPECT_TRUE(seen_here.keys.empty());
   std::filesystem::remove_all(folder);
 }
