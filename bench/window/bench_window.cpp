@@ -90,8 +90,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_window [SECONDS [on|off]]\n");
     return 2;
   }
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+  }
   const std::string only = argc > 2 ? argv[2] : "";
   Share paced, unpaced;
   if (only != "off" && !measure(true, seconds * 1000, paced)) return 1;
