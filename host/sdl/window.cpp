@@ -115,7 +115,7 @@ WindowFrontend::~WindowFrontend() {
 std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& options, KeyMap keys,
                                                      std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error) *error = "window: " + why;
+    if (error) *error = why;
     return std::unique_ptr<WindowFrontend>();
   };
   if (options.scale < 0 || options.scale > 64) return fail("scale must be 1 to 64");
@@ -124,8 +124,17 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
 
   std::string why;
   w->video_ = SdlSubsystem::start(SDL_INIT_VIDEO, &why);
-  if (!w->video_) return fail("no display (" + why + "); run with --headless");
-  w->efficient_wait_ = driver_waits(SDL_GetCurrentVideoDriver());
+  if (!w->video_) return fail("no display (" + why + ")");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  w->efficient_wait_ = driver_waits(driver);
+  if (!w->efficient_wait_) {
+    // SDL falls back to its invisible drivers when it finds no display;
+    // only tests and benchmarks ask for them by name.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked || std::string_view(asked).find(driver) == std::string_view::npos)
+      return fail("no display (SDL found only its \"" + std::string(driver) +
+                  "\" driver)");
+  }
 
   const int tall = rows_per_panel_row(options.aspect);
   w->scale_ = options.scale > 0 ? options.scale : fitting_scale(options.aspect);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,7 +266,7 @@ TEST_F(WindowTest, OnlyOneWindowAtATime) {
   open(scaled(1));
   std::string error;
   EXPECT_EQ(make_window_frontend(scaled(1), &error), nullptr);
-  EXPECT_EQ(error, "window: a window is already open");
+  EXPECT_EQ(error, "a window is already open");
 }
 
 TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
@@ -354,6 +355,44 @@ TEST_F(WindowTest, TonesQueueWithoutBlocking) {
   ASSERT_NE(machine->create_test_window(test_proc), 0);
   for (int i = 0; i < 40; ++i) shell_tone(static_cast<int16_t>(440 + i), 18);
   EXPECT_EQ(machine->shell().tones().size(), 40u);
+}
+
+}  // namespace
+}  // namespace vistrell::host
+
+namespace vistrell::host {
+namespace {
+
+// Sets an environment variable (or removes it) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(WindowFactory, WithoutADisplaySaysSoInOneLine) {
+  const ScopedEnv no_driver("SDL_VIDEODRIVER", nullptr);
+  const ScopedEnv no_x("DISPLAY", nullptr);
+  const ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+  std::string error;
+  EXPECT_EQ(make_window_frontend(WindowOptions{}, &error), nullptr);
+  EXPECT_EQ(error.rfind("no display", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
 }  // namespace
