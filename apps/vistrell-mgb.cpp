@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cli/picture_encoders.h"
 #include "host/fs/cp932.h"
 #include "host/fs/platform.h"
 #include "images/bmp.h"
@@ -27,68 +28,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void put_le(Bytes& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// Packets of one row: runs of three or more equal bytes become run
-// packets, everything else literal packets, each at most 127 bytes.
-Bytes pack_row(const uint8_t* row, size_t size) {
-  Bytes packets;
-  size_t i = 0;
-  size_t literal_start = 0;
-  const auto flush_literal = [&](size_t end) {
-    while (literal_start < end) {
-      const size_t count = std::min<size_t>(end - literal_start, 127);
-      packets.push_back(static_cast<uint8_t>(count));
-      packets.insert(packets.end(), row + literal_start, row + literal_start + count);
-      literal_start += count;
-    }
-  };
-  while (i < size) {
-    size_t run = 1;
-    while (i + run < size && run < 127 && row[i + run] == row[i]) ++run;
-    if (run >= 3) {
-      flush_literal(i);
-      packets.push_back(static_cast<uint8_t>(0x80 | run));
-      packets.push_back(row[i]);
-      i += run;
-      literal_start = i;
-    } else {
-      i += run;
-    }
-  }
-  flush_literal(size);
-  return packets;
-}
-
-// The MGB file of the picture now in the store, rows bottom first.
+// The MGB file of the picture now in the store.
 Bytes encode_store(bool rle) {
-  Bytes out;
-  put_le(out, rle ? 1 : 0, 4);
-  put_le(out, image_width, 4);
-  put_le(out, image_height, 4);
-  const size_t row_size = (size_t{image_width} + 3) / 4;
   const size_t whole = image_width / 4; // a last partial byte is never shown
   const int16_t units = row_units_of(image_width);
-  Bytes row(row_size, 0);
-  for (int32_t r = int32_t{image_height} - 1; r >= 0; --r) {
-    const uint8_t* stored = stored_row_address(r, units);
-    std::copy(stored, stored + whole, row.begin());
-    if (!rle) {
-      out.insert(out.end(), row.begin(), row.end());
-      continue;
-    }
-    const Bytes packets = pack_row(row.data(), row.size());
-    if (packets.size() >= row.size()) {
-      put_le(out, 0, 2);
-      out.insert(out.end(), row.begin(), row.end());
-    } else {
-      put_le(out, static_cast<uint32_t>(packets.size()), 2);
-      out.insert(out.end(), packets.begin(), packets.end());
-    }
-  }
-  return out;
+  const auto row = [&](int y) {
+    Bytes bytes((size_t{image_width} + 3) / 4, 0);
+    const uint8_t* stored = stored_row_address(y, units);
+    std::copy(stored, stored + whole, bytes.begin());
+    return bytes;
+  };
+  return vistrell::host::encode_mgb_rows(image_width, image_height,
+                                         rle ? vistrell::host::MgbCoding::run_length : vistrell::host::MgbCoding::raw,
+                                         row, vistrell::host::LongRows::raw);
 }
 
 int fail(const std::string& message) {

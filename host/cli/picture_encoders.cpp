@@ -24,39 +24,6 @@ std::vector<uint8_t> packed_row(int width, int y, const LevelPixel& level) {
   return row;
 }
 
-// Run packets for repeats of three or more, literal packets between them.
-std::vector<uint8_t> run_length_row(const std::vector<uint8_t>& row) {
-  std::vector<uint8_t> out;
-  std::size_t i = 0;
-  std::vector<uint8_t> literal;
-  const auto flush = [&]() {
-    std::size_t k = 0;
-    while (k < literal.size()) {
-      const std::size_t n = std::min<std::size_t>(127, literal.size() - k);
-      out.push_back(static_cast<uint8_t>(n));
-      out.insert(out.end(), literal.begin() + static_cast<std::ptrdiff_t>(k),
-                 literal.begin() + static_cast<std::ptrdiff_t>(k + n));
-      k += n;
-    }
-    literal.clear();
-  };
-  while (i < row.size()) {
-    std::size_t run = 1;
-    while (i + run < row.size() && row[i + run] == row[i] && run < 127) ++run;
-    if (run >= 3) {
-      flush();
-      out.push_back(static_cast<uint8_t>(0x80 | run));
-      out.push_back(row[i]);
-    } else {
-      literal.insert(literal.end(), row.begin() + static_cast<std::ptrdiff_t>(i),
-                     row.begin() + static_cast<std::ptrdiff_t>(i + run));
-    }
-    i += run;
-  }
-  flush();
-  return out;
-}
-
 }  // namespace
 
 std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
@@ -118,20 +85,57 @@ std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vect
 }
 
 std::vector<uint8_t> encode_mgb(int width, int height, MgbCoding coding, const LevelPixel& level) {
+  return encode_mgb_rows(width, height, coding, [&](int y) { return packed_row(width, y, level); });
+}
+
+std::vector<uint8_t> encode_mgb_rows(int width, int height, MgbCoding coding, const PackedRow& row,
+                                     LongRows long_rows) {
   std::vector<uint8_t> out;
   put32(out, static_cast<uint32_t>(coding));
   put32(out, static_cast<uint32_t>(width));
   put32(out, static_cast<uint32_t>(height));
   for (int y = height - 1; y >= 0; --y) {
-    const auto row = packed_row(width, y, level);
+    const auto bytes = row(y);
     if (coding == MgbCoding::raw) {
-      out.insert(out.end(), row.begin(), row.end());
+      out.insert(out.end(), bytes.begin(), bytes.end());
       continue;
     }
-    const auto packets = run_length_row(row);
+    const auto packets = run_length_packets(bytes.data(), bytes.size());
+    if (long_rows == LongRows::raw && packets.size() >= bytes.size()) {
+      put16(out, 0);
+      out.insert(out.end(), bytes.begin(), bytes.end());
+      continue;
+    }
     put16(out, static_cast<uint32_t>(packets.size()));
     out.insert(out.end(), packets.begin(), packets.end());
   }
+  return out;
+}
+
+std::vector<uint8_t> run_length_packets(const uint8_t* row, std::size_t size) {
+  std::vector<uint8_t> out;
+  std::size_t i = 0;
+  std::size_t literal_start = 0;
+  const auto flush_literal = [&](std::size_t end) {
+    while (literal_start < end) {
+      const std::size_t count = std::min<std::size_t>(end - literal_start, 127);
+      out.push_back(static_cast<uint8_t>(count));
+      out.insert(out.end(), row + literal_start, row + literal_start + count);
+      literal_start += count;
+    }
+  };
+  while (i < size) {
+    std::size_t run = 1;
+    while (i + run < size && run < 127 && row[i + run] == row[i]) ++run;
+    i += run;
+    if (run >= 3) {
+      flush_literal(i - run);
+      out.push_back(static_cast<uint8_t>(0x80 | run));
+      out.push_back(row[i - run]);
+      literal_start = i;
+    }
+  }
+  flush_literal(size);
   return out;
 }
 

@@ -1,9 +1,10 @@
 // Writers of the two picture formats the program reads, for the demo's
-// generator and for test fixtures: uncompressed BMP of 1, 4, 8 or 24 bits
-// and MGB, raw or run-length coded.
+// generator, the MGB converter and test fixtures: uncompressed BMP of 1, 4,
+// 8 or 24 bits and MGB, raw or run-length coded.
 #pragma once
 #include "host/host_only.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,5 +26,22 @@ enum class MgbCoding { raw = 0, run_length = 1 };
 
 // An MGB file: the 12-byte header, then the rows bottom first.
 std::vector<uint8_t> encode_mgb(int width, int height, MgbCoding coding, const LevelPixel& level);
+
+// Row y (from the top) of an MGB picture as it is stored: (width + 3) / 4
+// bytes, four pixels a byte, the leftmost in the low bits.
+using PackedRow = std::function<std::vector<uint8_t>(int y)>;
+
+// What a run-length coded file does with a row whose packets are not
+// shorter than the row itself: code it anyway, or store it raw (length 0).
+enum class LongRows { packets, raw };
+
+// An MGB file of rows given already packed.
+std::vector<uint8_t> encode_mgb_rows(int width, int height, MgbCoding coding, const PackedRow& row,
+                                     LongRows long_rows = LongRows::packets);
+
+// The packets of one row: runs of three or more equal bytes become run
+// packets, everything between them literal packets, each of 127 bytes at
+// the most.
+std::vector<uint8_t> run_length_packets(const uint8_t* row, std::size_t size);
 
 }  // namespace vistrell::host
