@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "frame/main.h"
 #include "frame/state.h"
 #include "host/fs/platform.h"
 #include "host/shell/machine.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/trace_counts.h"
 
 namespace frame_test {
 
@@ -34,8 +33,7 @@ using vistrell::host::MachineOptions;
 using vistrell::host::TraceRecord;
 
 // The registered-software folder (memory file), as a host name and as cp932.
-inline const std::string software_folder =
-    "\xE7\x99\xBB\xE9\x8C\xB2\xEF\xBD\xBF\xEF\xBE\x8C\xEF\xBE\x84";
+using vistrell::test::software_folder;
 inline const std::string software_dos = "\x93\x6F\x98\x5E\xBF\xCC\xC4";
 
 // The list's DOS folder and the program's own path (version 1.2).
@@ -75,13 +73,9 @@ class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_program_state();
-    static int counter = 0;
-    root_ = fs::temp_directory_path() /
-            ("vistrell_frame_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "d" / "DATA" / "VISTRELL");
-    fs::create_directories(root_ / "d" / software_folder);
-    options_.drives['D'] = root_ / "d";
+    fs::create_directories(host_path("DATA/VISTRELL"));
+    fs::create_directories(host_path(software_folder));
+    options_.drives['D'] = drives_.drive('d');
     options_.text = false;
   }
 
@@ -89,8 +83,6 @@ class FrameTest : public ::testing::Test {
     if (script_file != nullptr) file_close(script_file);
     script_file = nullptr;
     machine_.reset();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // Builds the machine from options_ (drives, events, until, heap ...).
@@ -107,24 +99,15 @@ class FrameTest : public ::testing::Test {
     return machine_->run(vistrell_main, {program_path});
   }
 
-  fs::path host_path(const std::string& relative) { return root_ / "d" / relative; }
+  fs::path host_path(const std::string& relative) { return drives_.path('d', relative); }
 
-  void write(const std::string& relative, const std::string& bytes) {
-    fs::create_directories(host_path(relative).parent_path());
-    std::ofstream out(host_path(relative), std::ios::binary);
-    out << bytes;
-  }
-  std::string read(const std::string& relative) {
-    std::ifstream in(host_path(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& relative, const std::string& bytes) { drives_.write('d', relative, bytes); }
+  std::string read(const std::string& relative) { return drives_.read('d', relative); }
   bool exists(const std::string& relative) { return fs::exists(host_path(relative)); }
 
   // A text file with CR LF line ends.
   void write_lines(const std::string& relative, const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& l : lines) bytes += l + "\r\n";
-    write(relative, bytes);
+    drives_.write_lines('d', relative, lines);
   }
   // The movie list D:\DATA\VISTRELL\VISTRELL.TXT with these script paths.
   void write_list(const std::vector<std::string>& entries) {
@@ -137,21 +120,12 @@ class FrameTest : public ::testing::Test {
   }
   // The memory file with that version and slot (the title screen is not
   // shown when the version is the program's, 12).
-  void write_memory(int version_number, int slot) {
-    write(software_folder + "/VISTRELL.TMP",
-          std::to_string(version_number) + "\r\n" + std::to_string(slot) + "\r\n");
-  }
-  std::string memory_file() { return read(software_folder + "/VISTRELL.TMP"); }
+  void write_memory(int version_number, int slot) { drives_.write_memory('d', version_number, slot); }
+  std::string memory_file() { return drives_.read_memory('d'); }
 
   // A raw MGB picture of width x height in one grey level.
   void write_mgb(const std::string& relative, uint32_t width, uint32_t height, uint8_t level) {
-    std::string bytes(12, '\0');
-    const uint32_t fields[3] = {0, width, height};
-    for (int f = 0; f < 3; ++f)
-      for (int b = 0; b < 4; ++b)
-        bytes[static_cast<size_t>(4 * f + b)] = static_cast<char>((fields[f] >> (8 * b)) & 0xFF);
-    bytes.append(static_cast<size_t>((width + 3) / 4) * height, static_cast<char>(level * 0x55));
-    write(relative, bytes);
+    write(relative, vistrell::test::one_level_mgb(width, height, level));
   }
 
   vistrell::host::Trace& trace() { return machine_->trace(); }
@@ -188,12 +162,7 @@ class FrameTest : public ::testing::Test {
     return records.size();
   }
   // Repaints queued (service 3 with message 15).
-  size_t repaints() {
-    size_t n = 0;
-    for (const auto& r : trace().calls(3))
-      if (r.number(1) == 15) ++n;
-    return n;
-  }
+  size_t repaints() { return vistrell::test::repaints_in(trace()); }
   // Error tones sounded.
   size_t error_tones() {
     size_t n = 0;
@@ -202,7 +171,9 @@ class FrameTest : public ::testing::Test {
     return n;
   }
 
-  fs::path root_;
+  // Made first so that it goes last, after the machine.
+  vistrell::test::TempDrives drives_{"vistrell_frame"};
+  fs::path root_ = drives_.root();
   ServiceOverrides overrides_;
   MachineOptions options_;
   std::unique_ptr<Machine> machine_;

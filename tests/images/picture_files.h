@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/fs/platform.h"
 #include "images/image_store.h"
+#include "tests/support/temp_drives.h"
 
 namespace pictures_test {
 
@@ -106,10 +106,8 @@ protected:
   // of the reservation is kept in reserve_result.
   void start(std::optional<uint64_t> budget) {
     stop();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("vistrell-pictures-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
+    drives_.emplace("vistrell-pictures");
+    folder_ = drives_->drive('C');
     std::filesystem::create_directories(folder_);
     platform_.emplace();
     std::string error;
@@ -129,13 +127,12 @@ protected:
     }
     image_width = 0;
     image_height = 0;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    drives_.reset();
   }
 
   // Writes `bytes` as C:\NAME and gives the DOS path.
   std::string write(const std::string& name, const Bytes& bytes) {
-    std::ofstream out(folder_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    drives_->write('C', name, bytes);
     return "C:\\" + name;
   }
 
@@ -149,6 +146,7 @@ protected:
   // Store row `row` of a picture of the current image_width.
   static const uint8_t* row_of(int32_t row) { return stored_row_address(row, row_units_of(image_width)); }
 
+  std::optional<vistrell::test::TempDrives> drives_;
   std::filesystem::path folder_;
   std::optional<vistrell::host::Platform> platform_;
   std::optional<vistrell::host::PlatformScope> scope_;

@@ -6,21 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
-#include <cstdio>
 
 #include "frame/state.h"
 #include "host/fs/platform.h"
 #include "host/shell/machine.h"
 #include "images/image_store.h"
 #include "shell/platform.h"
+#include "tests/support/temp_drives.h"
+#include "tests/support/trace_counts.h"
 
 namespace player_test {
 
@@ -29,8 +28,7 @@ namespace fs = std::filesystem;
 // The device's folders as host (UTF-8) names: the inbox and the
 // registered-software folder.
 inline const std::string inbox_folder = "\xE5\x8F\x97\xE4\xBF\xA1" "BOX";
-inline const std::string software_folder =
-    "\xE7\x99\xBB\xE9\x8C\xB2\xEF\xBD\xBF\xEF\xBE\x8C\xEF\xBE\x84";
+using vistrell::test::software_folder;
 // The same folders as code page 932 bytes, for DOS paths.
 inline const std::string inbox_dos = "\x8E\xF3\x90\x4D" "BOX";
 inline const std::string software_dos = "\x93\x6F\x98\x5E\xBF\xCC\xC4";
@@ -39,15 +37,11 @@ class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     reset_program_state();
-    static int counter = 0;
-    root_ = fs::temp_directory_path() /
-            ("vistrell_player_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "a");
-    fs::create_directories(root_ / "d");
+    fs::create_directories(drives_.drive('a'));
+    fs::create_directories(drives_.drive('d'));
     vistrell::host::MachineOptions options;
-    options.drives['A'] = root_ / "a";
-    options.drives['D'] = root_ / "d";
+    options.drives['A'] = drives_.drive('a');
+    options.drives['D'] = drives_.drive('d');
     options.text = false;
     std::string error;
     machine_ = vistrell::host::Machine::create(std::move(options), &error);
@@ -64,46 +58,26 @@ class PlayerTest : public ::testing::Test {
     release_image_store();
     machine_.reset();
     reset_program_state();
-    fs::remove_all(root_);
   }
 
   vistrell::host::Trace& trace() { return machine_->trace(); }
 
-  // The host path of a file on drive `drive` ('a' or 'd'), folders made.
-  fs::path host(char drive, const std::string& relative) {
-    fs::path p = root_ / std::string(1, drive) / relative;
-    fs::create_directories(p.parent_path());
-    return p;
-  }
-
-  // Writes bytes as they are.
+  // Writes bytes as they are to drive `drive` ('a' or 'd'), folders made.
   void write(char drive, const std::string& relative, const std::string& bytes) {
-    std::ofstream out(host(drive, relative), std::ios::binary);
-    out << bytes;
+    drives_.write(drive, relative, bytes);
   }
 
-  std::string read(char drive, const std::string& relative) {
-    std::ifstream in(root_ / std::string(1, drive) / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(char drive, const std::string& relative) { return drives_.read(drive, relative); }
 
   // Writes a text file: each line ends in CR LF.
   void write_lines(char drive, const std::string& relative, const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& l : lines) bytes += l + "\r\n";
-    write(drive, relative, bytes);
+    drives_.write_lines(drive, relative, lines);
   }
 
   // A raw MGB picture of width x height in one grey level (level x 0x55).
   void write_mgb(char drive, const std::string& relative, uint32_t width, uint32_t height,
                  uint8_t level = 3) {
-    std::string bytes(12, '\0');
-    const uint32_t fields[3] = {0, width, height};
-    for (int f = 0; f < 3; ++f)
-      for (int b = 0; b < 4; ++b)
-        bytes[static_cast<size_t>(4 * f + b)] = static_cast<char>((fields[f] >> (8 * b)) & 0xFF);
-    bytes.append(static_cast<size_t>((width + 3) / 4) * height, static_cast<char>(level * 0x55));
-    write(drive, relative, bytes);
+    write(drive, relative, vistrell::test::one_level_mgb(width, height, level));
   }
 
   // Opens the script as the player's slot would have it: script_path and
@@ -133,14 +107,11 @@ class PlayerTest : public ::testing::Test {
     return out;
   }
   // Repaints queued (service 3 with message 15).
-  size_t repaints() {
-    size_t n = 0;
-    for (const auto& r : trace().calls(3))
-      if (r.number(1) == 15) ++n;
-    return n;
-  }
+  size_t repaints() { return vistrell::test::repaints_in(trace()); }
 
-  fs::path root_;
+  // Made first so that it goes last, after the machine.
+  vistrell::test::TempDrives drives_{"vistrell_player"};
+  fs::path root_ = drives_.root();
   std::unique_ptr<vistrell::host::Machine> machine_;
 };
 

@@ -5,12 +5,8 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <regex>
 #include <sstream>
-#include <stdexcept>
-
-#include "host/fs/cp932.h"
 
 namespace vistrell::test {
 namespace fs = std::filesystem;
@@ -47,13 +43,6 @@ std::string unescape(const std::string& s) {
   return out;
 }
 
-fs::path fresh_temp() {
-  std::random_device rd;
-  const auto dir = fs::temp_directory_path() / ("vistrell-e2e-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-  fs::create_directories(dir);
-  return dir;
-}
-
 RunResult run_in(const fs::path& work, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env) {
   std::string cmd;
@@ -71,45 +60,22 @@ RunResult run_in(const fs::path& work, const std::vector<std::string>& args,
 
 }  // namespace
 
-Drives::Drives() : root_(fresh_temp()) {
+Drives::Drives() {
   fs::create_directories(drive('A'));
-  fs::create_directories(drive('D') / "登録ｿﾌﾄ");
+  fs::create_directories(drive('D') / software_folder);
 }
-
-Drives::~Drives() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
-
-fs::path Drives::drive(char letter) const { return root_ / std::string(1, letter); }
 
 void Drives::file(char letter, const std::string& path, const std::vector<uint8_t>& bytes) {
-  const auto full = drive(letter) / fs::path(path);
-  fs::create_directories(full.parent_path());
-  std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  temp_.write(letter, path, bytes);
 }
 
 void Drives::text(char letter, const std::string& path, const std::vector<std::string>& lines) {
-  std::vector<uint8_t> bytes;
-  for (const auto& line : lines) {
-    const auto cp = host::utf8_to_cp932(line);
-    if (!cp) throw std::runtime_error("no cp932 form: " + line);
-    bytes.insert(bytes.end(), cp->begin(), cp->end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-  }
-  file(letter, path, bytes);
+  temp_.write_text(letter, path, lines);
 }
 
-void Drives::memory(int version, int slot) {
-  text('D', "登録ｿﾌﾄ/VISTRELL.TMP", {std::to_string(version), std::to_string(slot)});
-}
+void Drives::memory(int version, int slot) { temp_.write_memory('D', version, slot); }
 
-std::string Drives::read_memory() const {
-  const auto bytes = slurp(drive('D') / "登録ｿﾌﾄ" / "VISTRELL.TMP");
-  return {bytes.begin(), bytes.end()};
-}
+std::string Drives::read_memory() const { return temp_.read_memory('D'); }
 
 RunResult Drives::run(const std::vector<std::string>& events, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& snapshots) const {
@@ -148,11 +114,8 @@ RunResult Drives::run(const std::vector<std::string>& events, const std::vector<
 }
 
 RunResult run_raw(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-  const auto work = fresh_temp();
-  RunResult r = run_in(work, args, env);
-  std::error_code ec;
-  fs::remove_all(work, ec);
-  return r;
+  const TempDrives work("vistrell-e2e");
+  return run_in(work.root(), args, env);
 }
 
 int level_at(const std::vector<uint8_t>& screen, int x, int y) {

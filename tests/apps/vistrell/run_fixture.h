@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_drives.h"
+
 namespace vistrell::test {
 
 struct TextOut {
@@ -36,11 +38,8 @@ struct RunResult {
 class Drives {
  public:
   Drives();
-  ~Drives();
-  Drives(const Drives&) = delete;
-  Drives& operator=(const Drives&) = delete;
 
-  std::filesystem::path root() const { return root_; }
+  std::filesystem::path root() const { return temp_.root(); }
   // A file on drive L: at a UTF-8 path with "/" separators.
   void file(char drive, const std::string& path, const std::vector<uint8_t>& bytes);
   // A device text file: UTF-8 lines stored as code page 932 with CR LF.
@@ -48,7 +47,7 @@ class Drives {
   // The memory file, so that the title screen is not pending (version 10).
   void memory(int version, int slot);
   std::string read_memory() const;
-  std::filesystem::path drive(char letter) const;
+  std::filesystem::path drive(char letter) const { return temp_.drive(letter); }
 
   // Runs vistrell --headless with the drives, the events and the extra
   // arguments; snapshots named in `snapshots` as "T" -> "name" (.bin).
@@ -56,7 +55,8 @@ class Drives {
                 const std::map<std::string, std::string>& snapshots = {}) const;
 
  private:
-  std::filesystem::path root_;
+  TempDrives temp_{"vistrell-e2e"};
+  std::filesystem::path root_ = temp_.root();
 };
 
 // Runs vistrell with exactly these arguments (no drives added).
