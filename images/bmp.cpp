@@ -217,10 +217,10 @@ int32_t load_bmp(dos_file* file) {
     if (entries > static_cast<int32_t>(PALETTE_LIMIT)) entries = PALETTE_LIMIT;
   }
   if (!read_palette(file, entries)) return 1;
-  // Entries beyond the 256th are passed over.
-  const int32_t declared = low32s(colours_used);
-  if (declared > static_cast<int32_t>(PALETTE_LIMIT) &&
-      !skip_forward(file, (int64_t{declared} - PALETTE_LIMIT) * PALETTE_ENTRY_BYTES)) {
+  // Entries beyond the 256th are passed over; the field is an unsigned
+  // count, so a top bit set asks for a skip no file position can hold.
+  if (colours_used > PALETTE_LIMIT &&
+      !skip_forward(file, (int64_t{colours_used} - PALETTE_LIMIT) * PALETTE_ENTRY_BYTES)) {
     return 1;
   }
   const int16_t width = low16s(read_le32(header + AT_WIDTH));

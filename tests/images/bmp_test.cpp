@@ -302,7 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TopDown", [](Bytes& f) { put32(f, 22, static_cast<uint32_t>(-2)); }, false},
         RefusalCase{"ZeroWidth", [](Bytes& f) { put32(f, 18, 0); }, false},
         RefusalCase{"ShortRows", [](Bytes& f) { f.resize(f.size() - 1); }, true},
-        RefusalCase{"TableBeyondTheEnd", [](Bytes& f) { put32(f, 46, 100000); }, false}),
+        RefusalCase{"TableBeyondTheEnd", [](Bytes& f) { put32(f, 46, 100000); }, false},
+        // An unsigned count: four entries by its low half, then a skip of
+        // some 16 GiB that no file position reaches.
+        RefusalCase{"ColoursUsedTopBitSet", [](Bytes& f) { put32(f, 46, 0xFFFF0004u); }, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(BmpTest, NoScratchBufferRefusesEveryBmp) {
