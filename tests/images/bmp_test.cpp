@@ -320,6 +320,27 @@ TEST_F(BmpTest, NoScratchBufferRefusesEveryBmp) {
   EXPECT_EQ(load_picture(write("S.BMP", make_bmp(s)).c_str()), 1);
 }
 
+// After a failed reservation (the grey map alone) the table is read one
+// entry at a time, not staged in a bank, and the load fails for want of a
+// scratch buffer with the new width already set.
+TEST_F(BmpTest, WithoutBanksTheTableIsReadEntryByEntry) {
+  start(256);
+  ASSERT_EQ(reserve_result, -1);
+  ASSERT_NE(grey_map, nullptr);
+  std::memset(grey_map, 3, 256);
+  BmpSpec s;
+  s.width = 4;
+  s.height = 1;
+  s.bits = 8;
+  s.palette = level_palette();
+  s.colours_used = 4;
+  s.rows_top_down = {{0, 1, 2, 3}};
+  EXPECT_EQ(load_picture(write("NOBANK.BMP", make_bmp(s)).c_str()), 1);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(grey_map[i], i < 4 ? i : 0) << i;
+  EXPECT_EQ(image_width, 4);
+  EXPECT_EQ(image_height, 0);
+}
+
 // The name decides the reader: ".MGB" in any case goes to the MGB reader
 // (which refuses a BMP's bytes with a negative result), the rest is BMP.
 TEST_F(BmpTest, NameChoosesTheReader) {

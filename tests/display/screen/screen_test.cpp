@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{640, 100, 252, 0, -30, 2}, ViewCase{640, 100, 252, 0, 305, 2},
         ViewCase{640, 300, 240, 0, 100, 2}, ViewCase{640, 100, 252, 0, 500, 0},
         ViewCase{640, 100, 252, 0, -300, 0}, ViewCase{3000, 260, 252, 0, -20000, 2},
+        // 84 rows a bank at 2049 wide, 32 in bank 2: a partly filled third
+        // bank, and the way back from it to bank 0.
+        ViewCase{2049, 200, 252, 0, 100, 0}, ViewCase{2049, 200, 252, 0, 150, 2},
         // Narrower than the screen: the row repeats with wrap.
         ViewCase{100, 50, 252, 0, 0, 1}, ViewCase{100, 50, 252, -13, 0, 3},
         ViewCase{100, 50, 252, 20, 7, 1}, ViewCase{4, 1, 252, 9, 0, 3},
