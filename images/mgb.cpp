@@ -27,17 +27,80 @@ bool read_field(dos_file* file, uint8_t* field, uint32_t bytes) {
   return file_read(field, bytes, file) == bytes;
 }
 
-// Reads the 2-byte length of a run-length row into *length; false on a
+enum : uint32_t {
+  MAX_USED_BYTES = 1024, // whole bytes of a stored row of 4096 pixels
+  OVER_COPY = 64,        // fixed size of the moves that decode a packet
+  WINDOW_BYTES = 131072  // refills of 96 KiB or more; the longest row with its length is 32 KiB
+};
+
+// Run-length rows are taken from a window of the file read in large
+// requests: some 1000 short requests a picture cost more than the bytes,
+// and a request larger than the file layer's own buffer goes straight
+// into the window instead of through that buffer.
+// Every take from the window behaves as the file read it stands for (a
+// short take only at the end of the file); the file itself is ahead of the
+// window's unread bytes until window_settle puts it back where those reads
+// would have left it. The padding lets a literal be moved in whole
+// OVER_COPY blocks past the last byte read.
+uint8_t window[WINDOW_BYTES + OVER_COPY];
+uint32_t window_next;   // first unread byte of the window
+uint32_t window_filled; // bytes of the file in the window
+dos_file* window_file;
+
+void window_open(dos_file* file) {
+  window_file = file;
+  window_next = 0;
+  window_filled = 0;
+}
+
+// Takes up to `bytes` (at most WINDOW_BYTES / 4) bytes as one read of the
+// file would: *data points at them, the count comes back (fewer only when
+// the file ends first, which takes all that is left).
+uint32_t window_take(uint32_t bytes, const uint8_t** data) {
+  uint32_t there = window_filled - window_next;
+  if (there < bytes) {
+    std::memmove(window, window + window_next, there);
+    window_next = 0;
+    window_filled = there + file_read(window + there, WINDOW_BYTES - there, window_file);
+    there = window_filled;
+  }
+  const uint32_t taken = there < bytes ? there : bytes;
+  *data = window + window_next;
+  window_next += taken;
+  return taken;
+}
+
+// Passes over `bytes` as a forward seek would; false when it fails.
+bool window_skip(uint32_t bytes) {
+  const uint32_t there = window_filled - window_next;
+  if (bytes <= there) {
+    window_next += bytes;
+    return true;
+  }
+  window_next = 0;
+  window_filled = 0;
+  return skip_forward(window_file, int64_t{bytes} - there);
+}
+
+// Moves the file back to the first byte not taken from the window.
+void window_settle() {
+  const uint32_t unread = window_filled - window_next;
+  if (unread > 0) file_seek(window_file, -static_cast<int32_t>(unread), FILE_SEEK_CUR);
+  window_next = 0;
+  window_filled = 0;
+}
+
+// Takes the 2-byte length of a run-length row into *length; false on a
 // short read or a length beyond 32767.
-bool read_row_length(dos_file* file, uint16_t* length) {
-  uint8_t field[2];
-  if (!read_field(file, field, 2)) return false;
+bool read_row_length(uint16_t* length) {
+  const uint8_t* field = nullptr;
+  if (window_take(2, &field) != 2) return false;
   *length = read_le16(field);
   return *length <= MAX_ROW_LENGTH;
 }
 
 // The length of the next run-length row when it was read ahead together
-// with the row before it (one request per row instead of two).
+// with the row before it (one read per row instead of two).
 struct row_length {
   bool known;     // value holds the next row's length field
   uint16_t value; // that field
@@ -45,8 +108,8 @@ struct row_length {
 
 // Takes the next row's length: the one read ahead, else from the file.
 // False on a short read or a length beyond 32767.
-bool take_length(dos_file* file, row_length* ahead, uint16_t* length) {
-  if (!ahead->known) return read_row_length(file, length);
+bool take_length(row_length* ahead, uint16_t* length) {
+  if (!ahead->known) return read_row_length(length);
   ahead->known = false;
   *length = ahead->value;
   return *length <= MAX_ROW_LENGTH;
@@ -61,86 +124,158 @@ bool keep_length(row_length* ahead, bool complete, const uint8_t* field) {
   return true;
 }
 
-enum : uint32_t {
-  MAX_USED_BYTES = 1024, // whole bytes of a stored row of 4096 pixels
-  SLACK = 16             // room for the last 16-byte move of a packet
-};
-uint8_t packet_bytes[uint32_t{MAX_ROW_LENGTH} + 2 + SLACK]; // one run-length row and the next row's length, read in one request
-uint8_t decoded_row[MAX_USED_BYTES + SLACK];  // one row as it decodes, before it goes to the store
+// One row as it decodes, before it goes to the store; the padding takes
+// what the block moves write past the row's used bytes.
+uint8_t decoded_row[MAX_USED_BYTES + OVER_COPY];
 
-// Decodes one run-length row of `length` packet bytes into `row`, which
-// takes `used` bytes. The packets are read in one request and decoded in
-// 16-byte moves into decoded_row (whose slack takes the overshoot); then
-// the bytes decoded go to the store row in one move, so the rest of the
-// store row keeps its content. What decodes beyond the used bytes is
-// dropped; a packet that reaches past the row's length is refused. When
-// the file ends inside the row, the packets that are there still count
-// (a cut literal as far as it goes) and the row fails. With `next` the
-// following row's 2-byte length comes in the same request (see
-// take_length).
-bool read_packed_row(dos_file* file, uint16_t length, uint8_t* row, uint32_t used,
-                     row_length* next) {
-  const uint32_t wanted = uint32_t{length} + (next != nullptr ? 2 : 0);
-  const uint32_t got = file_read(packet_bytes, wanted, file);
-  uint32_t consumed = 0;
-  uint32_t filled = 0;
-  bool ok = got >= length;
-  while (consumed < length && filled < used) {
-    if (consumed >= got) {
-      ok = false;
-      break;
+// Decodes the packets of a row that came in whole (`length` bytes at
+// `packets`, readable OVER_COPY bytes further) into decoded_row, at most
+// `used` bytes; *filled gets the bytes decoded. Each packet is one or two
+// block moves of OVER_COPY bytes whatever its count, so the loop has no
+// branch on the count to guess wrong. False for a packet that reaches past
+// the row's length.
+bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, uint32_t* filled) {
+  const uint8_t* in = packets;
+  const uint8_t* const in_end = packets + length;
+  uint8_t* out = decoded_row;
+  uint8_t* const out_end = decoded_row + used;
+  bool ok = true;
+  while (in < in_end && out < out_end) {
+    const uint32_t header = *in++;
+    const uint32_t count = header & COUNT_MASK;
+    const uint32_t room = static_cast<uint32_t>(out_end - out);
+    const uint32_t taken = count < room ? count : room;
+    if ((header & RUN_FLAG) != 0) {
+      if (in == in_end) {
+        ok = false;
+        break;
+      }
+      const uint8_t value = *in++;
+      std::memset(out, value, OVER_COPY);
+      if (taken > OVER_COPY) std::memset(out + OVER_COPY, value, OVER_COPY);
+    } else {
+      if (count > static_cast<uint32_t>(in_end - in)) {
+        ok = false;
+        break;
+      }
+      std::memcpy(out, in, OVER_COPY);
+      if (taken > OVER_COPY) std::memcpy(out + OVER_COPY, in + OVER_COPY, OVER_COPY);
+      in += count;
     }
-    const uint32_t header = packet_bytes[consumed];
+    out += taken;
+  }
+  *filled = static_cast<uint32_t>(out - decoded_row);
+  return ok;
+}
+
+// Decodes the packets of a row that the file cut short (`got` of its
+// `length` bytes at `packets`): the packets that are there still count, a
+// cut literal as far as it goes; the row fails all the same. *filled gets
+// the bytes decoded.
+void decode_cut_row(const uint8_t* packets, uint32_t length, uint32_t got, uint32_t used,
+                    uint32_t* filled) {
+  uint32_t consumed = 0;
+  uint32_t done = 0;
+  while (consumed < length && done < used && consumed < got) {
+    const uint32_t header = packets[consumed];
     consumed += 1;
     const uint32_t count = header & COUNT_MASK;
-    const uint32_t room = used - filled;
+    const uint32_t room = used - done;
     uint32_t taken = count < room ? count : room;
-    uint8_t* dst = decoded_row + filled;
+    uint8_t* dst = decoded_row + done;
     if ((header & RUN_FLAG) != 0) {
-      if (consumed + 1 > length || consumed >= got) {
-        ok = false;
-        break;
-      }
-      uint8_t pattern[SLACK];
-      std::memset(pattern, packet_bytes[consumed], SLACK);
-      for (uint32_t i = 0; i < taken; i += SLACK) std::memcpy(dst + i, pattern, SLACK);
+      if (consumed + 1 > length || consumed >= got) break;
+      std::memset(dst, packets[consumed], taken);
       consumed += 1;
     } else {
-      if (consumed + count > length) {
-        ok = false;
-        break;
-      }
+      if (consumed + count > length) break;
       const uint32_t there = got - consumed;
       const bool cut = taken > there;
       if (cut) taken = there;
-      const uint8_t* src = packet_bytes + consumed;
-      for (uint32_t i = 0; i < taken; i += SLACK) std::memcpy(dst + i, src + i, SLACK);
+      std::memcpy(dst, packets + consumed, taken);
       consumed += taken;
       if (cut) {
-        filled += taken;
-        ok = false;
+        done += taken;
         break;
       }
     }
-    filled += taken;
+    done += taken;
+  }
+  *filled = done;
+}
+
+// Decodes one run-length row of `length` packet bytes into `row`, which
+// takes `used` bytes. The packets come in one read and decode into
+// decoded_row; then the bytes decoded go to the store row in one move, so
+// the rest of the store row keeps its content. What decodes beyond the
+// used bytes is dropped; a packet that reaches past the row's length is
+// refused. When the file ends inside the row, the packets that are there
+// still count (a cut literal as far as it goes) and the row fails. With
+// `next` the following row's 2-byte length comes in the same read (see
+// take_length).
+bool read_packed_row(uint16_t length, uint8_t* row, uint32_t used, row_length* next) {
+  const uint32_t wanted = uint32_t{length} + (next != nullptr ? 2 : 0);
+  const uint8_t* packets = nullptr;
+  const uint32_t got = window_take(wanted, &packets);
+  uint32_t filled = 0;
+  bool ok = false;
+  if (got >= length) {
+    ok = decode_whole_row(packets, length, used, &filled);
+  } else {
+    decode_cut_row(packets, length, got, used, &filled);
   }
   std::memcpy(row, decoded_row, filled);
   if (!ok) return false;
-  if (next != nullptr) return keep_length(next, got == wanted, packet_bytes + length);
+  if (next != nullptr) return keep_length(next, got == wanted, packets + length);
   return true;
 }
 
 // Passes over `bytes` bytes of a row and reads the next row's length with
-// them (into *next) in one request when they fit the packet buffer; else
-// seeks. Reading instead of seeking is cheaper for the many short rows at
-// the bottom of a tall picture. A file that ends first fails, the position
-// at its end, as a failed seek leaves it.
-bool pass_over(dos_file* file, uint32_t bytes, row_length* next) {
-  if (bytes + 2 > uint32_t{MAX_ROW_LENGTH} + 2) return skip_forward(file, bytes);
+// them (into *next) in one read. A file that ends first fails, the
+// position at its end, as a failed seek leaves it.
+bool pass_over(uint32_t bytes, row_length* next) {
   const uint32_t wanted = bytes + (next != nullptr ? 2 : 0);
-  const uint32_t got = file_read(packet_bytes, wanted, file);
+  const uint8_t* data = nullptr;
+  const uint32_t got = window_take(wanted, &data);
   if (got < bytes) return false;
-  return next == nullptr || keep_length(next, got == wanted, packet_bytes + bytes);
+  return next == nullptr || keep_length(next, got == wanted, data + bytes);
+}
+
+// The rows of a run-length picture of `height` rows in the file, `raw_size`
+// bytes each when not coded, into a store that keeps `capacity` rows of
+// `used` bytes; sets image_height before the first stored row.
+bool read_run_rows(uint16_t height, uint32_t raw_size, uint32_t used, uint32_t capacity,
+                   int16_t units) {
+  row_length ahead{false, 0};
+  if (height > capacity) {
+    // The file's first rows are the picture's bottom: pass them over.
+    const uint32_t passed = height - capacity;
+    for (uint32_t i = 0; i < passed; ++i) {
+      uint16_t length = 0;
+      if (!take_length(&ahead, &length)) return false;
+      // Read the next length along unless nothing follows (no store).
+      const bool more = i + 1 < passed || capacity > 0;
+      if (!pass_over(length == 0 ? raw_size : length, more ? &ahead : nullptr)) return false;
+    }
+    height = static_cast<uint16_t>(capacity);
+  }
+  image_height = height;
+
+  for (int32_t r = int32_t{height} - 1; r >= 0; --r) {
+    uint8_t* row = stored_row_address(r, units);
+    uint16_t length = 0;
+    if (!take_length(&ahead, &length)) return false;
+    if (length == 0) {
+      const uint8_t* data = nullptr;
+      const uint32_t got = window_take(used, &data);
+      std::memcpy(row, data, got);
+      if (got != used) return false;
+      if (!window_skip(raw_size - used)) return false;
+    } else if (!read_packed_row(length, row, used, r > 0 ? &ahead : nullptr)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 } // namespace
@@ -170,35 +305,22 @@ int16_t read_mgb(dos_file* file) {
   const uint32_t rest = raw_size - used;
 
   const uint32_t capacity = 4 * static_cast<uint32_t>(rows_per_bank_of(units));
-  row_length ahead{false, 0};
+  if (coding == CODING_RUNS) {
+    window_open(file);
+    const bool ok = read_run_rows(height, raw_size, used, capacity, units);
+    window_settle();
+    return ok ? 0 : -1;
+  }
   if (height > capacity) {
     // The file's first rows are the picture's bottom: pass them over.
-    const uint32_t passed = height - capacity;
-    if (coding == CODING_RAW) {
-      if (!skip_forward(file, int64_t{passed} * raw_size)) return -1;
-    } else {
-      for (uint32_t i = 0; i < passed; ++i) {
-        uint16_t length = 0;
-        if (!take_length(file, &ahead, &length)) return -1;
-        // Read the next length along unless nothing follows (no store).
-        const bool more = i + 1 < passed || capacity > 0;
-        if (!pass_over(file, length == 0 ? raw_size : length, more ? &ahead : nullptr)) return -1;
-      }
-    }
+    if (!skip_forward(file, int64_t{height - capacity} * raw_size)) return -1;
     height = static_cast<uint16_t>(capacity);
   }
   image_height = height;
 
   for (int32_t r = int32_t{height} - 1; r >= 0; --r) {
-    uint8_t* row = stored_row_address(r, units);
-    uint16_t length = 0;
-    if (coding == CODING_RUNS && !take_length(file, &ahead, &length)) return -1;
-    if (length == 0) {
-      if (file_read(row, used, file) != used) return -1;
-      if (!skip_forward(file, rest)) return -1;
-    } else if (!read_packed_row(file, length, row, used, r > 0 ? &ahead : nullptr)) {
-      return -1;
-    }
+    if (file_read(stored_row_address(r, units), used, file) != used) return -1;
+    if (!skip_forward(file, rest)) return -1;
   }
   return 0;
 }

@@ -162,6 +162,26 @@ void read_floor(benchmark::State& state, const std::string& name) {
   }
 }
 
+// The bytes the raw MGB load needs: the 12-byte header, then a seek past
+// the bottom rows the store has no room for and the stored rows' bytes in
+// one request (the whole-file floor reads four times as much).
+void stored_floor(benchmark::State& state, const std::string& name) {
+  const std::string& path = world().paths.at(name);
+  uint8_t* buffer = floor_buffer();
+  const uint32_t row_bytes = WIDTH / 4;
+  const uint32_t stored_rows = static_cast<uint32_t>(bank_rows); // four banks of bank_rows / 4 rows
+  const int32_t passed = static_cast<int32_t>((HEIGHT - stored_rows) * row_bytes);
+  for (auto _ : state) {
+    dos_file* file = file_open(path.c_str(), "rb");
+    uint32_t got = file_read(buffer, 12, file);
+    file_seek(file, passed, FILE_SEEK_CUR);
+    got += file_read(buffer + 64, stored_rows * row_bytes, file);
+    file_close(file);
+    benchmark::DoNotOptimize(got);
+    benchmark::DoNotOptimize(buffer[64]);
+  }
+}
+
 // A 4096-wide picture of 1008 rows, already in the store.
 void viewport(benchmark::State& state, uint16_t flags) {
   if (load_picture(world().paths.at("RAW.MGB").c_str()) != 0) state.SkipWithError("load failed");
@@ -201,6 +221,7 @@ const Pair pairs[] = {
     {"BMP 8-bit", "load/BMP8.BMP", "read/BMP8.BMP", 8},
     {"BMP 24-bit", "load/BMP24.BMP", "read/BMP24.BMP", 3},
     {"MGB raw", "load/RAW.MGB", "read/RAW.MGB", 2},
+    {"MGB raw (stored)", "load/RAW.MGB", "stored/RAW.MGB", 2},
     {"MGB run-length", "load/RLE.MGB", "read/RLE.MGB", 2},
     {"viewport", "viewport/plain", "viewport/memcpy", 2},
     {"viewport wrapped", "viewport/wrap", "viewport/memcpy", 2},
@@ -226,6 +247,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("load/" + n).c_str(), [n](benchmark::State& s) { load(s, n); });
     benchmark::RegisterBenchmark(("read/" + n).c_str(), [n](benchmark::State& s) { read_floor(s, n); });
   }
+  benchmark::RegisterBenchmark("stored/RAW.MGB", [](benchmark::State& s) { stored_floor(s, "RAW.MGB"); });
   benchmark::RegisterBenchmark("viewport/plain", [](benchmark::State& s) { viewport(s, 0); });
   benchmark::RegisterBenchmark("viewport/wrap", [](benchmark::State& s) { viewport(s, 3); });
   benchmark::RegisterBenchmark("viewport/memcpy", copy_floor);

@@ -187,5 +187,94 @@ TEST_F(MgbTest, NoStoreLoadsAnEmptyPicture) {
   EXPECT_EQ(image_height, 0);
 }
 
+// Files of some megabytes, read in many large pieces: rows of 4096 pixels
+// as eight literals of 127 bytes and one of 8 (1033 packet bytes), their
+// bytes telling the row, the top 252 of 2000 rows stored (63-row banks
+// for a picture this wide).
+Bytes wide_literal_row(int r) {
+  Bytes packets;
+  for (int k = 0; k < 9; ++k) {
+    const int count = k < 8 ? 127 : 8;
+    packets.push_back(static_cast<uint8_t>(count));
+    for (int i = 0; i < count; ++i) packets.push_back(static_cast<uint8_t>(r * 7 + k * 127 + i));
+  }
+  Bytes row{static_cast<uint8_t>(packets.size()), static_cast<uint8_t>(packets.size() >> 8)};
+  return row + packets;
+}
+
+TEST_F(MgbTest, LongRunLengthFilesReadInPieces) {
+  Bytes file = mgb_header(1, 4096, 2000);
+  for (int r = 1999; r >= 0; --r) {
+    const Bytes row = wide_literal_row(r);
+    file.insert(file.end(), row.begin(), row.end());
+  }
+  ASSERT_EQ(load_picture(write("L.MGB", file).c_str()), 0);
+  EXPECT_EQ(image_height, 252);
+  for (int r : {0, 1, 62, 63, 200, 251}) {
+    for (int i : {0, 126, 127, 500, 1016, 1023}) {
+      ASSERT_EQ(row_of(r)[i], static_cast<uint8_t>(r * 7 + i)) << r << " " << i;
+    }
+  }
+}
+
+TEST_F(MgbTest, LongRunLengthFilesFailWhereTheReadsStop) {
+  Bytes rows;
+  for (int r = 1999; r >= 0; --r) {
+    const Bytes row = wide_literal_row(r);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  const Bytes head = mgb_header(1, 4096, 2000);
+  const size_t row_bytes = 1035;
+  // The file ends inside a row passed over, inside a stored row, inside
+  // the last row's length field.
+  for (size_t cut : {size_t{500} * row_bytes + 300, size_t{1900} * row_bytes + 1000,
+                     size_t{1999} * row_bytes + 1}) {
+    SCOPED_TRACE(cut);
+    const Bytes file = head + Bytes(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(load_picture(write("C.MGB", file).c_str()), -1 - static_cast<int32_t>(file.size()));
+  }
+  // A run past its row far into the file stops after that row and the
+  // next row's length.
+  Bytes broken = rows;
+  const size_t at = 1800 * row_bytes; // a stored row
+  broken[at] = 1;
+  broken[at + 1] = 0;
+  broken[at + 2] = 0x85;
+  EXPECT_EQ(load_picture(write("M.MGB", head + broken).c_str()),
+            -1 - static_cast<int32_t>(head.size() + at + 5));
+  // A row length beyond 32767 read ahead with a passed-over row.
+  broken = rows;
+  broken[900 * row_bytes + 1] = 0x80;
+  EXPECT_EQ(load_picture(write("N.MGB", head + broken).c_str()),
+            -1 - static_cast<int32_t>(head.size() + 900 * row_bytes + 2));
+}
+
+// Raw rows among run-length rows of a picture wider than the store keeps:
+// each stores 1024 bytes and passes over the other 226.
+TEST_F(MgbTest, RawRowsAmongCodedRowsPassOverTheirRest) {
+  Bytes file = mgb_header(1, 5000, 300);
+  for (int r = 299; r >= 0; --r) {
+    const uint8_t v = static_cast<uint8_t>(r);
+    if (r % 3 == 0) {
+      file = file + Bytes{0, 0} + Bytes(1024, v) + Bytes(226, 0xEE);
+    } else {
+      // 1250 bytes in ten runs of 125.
+      Bytes packets;
+      for (int k = 0; k < 10; ++k) packets = packets + Bytes{0xFD, v};
+      file = file + Bytes{20, 0} + packets;
+    }
+  }
+  ASSERT_EQ(load_picture(write("W.MGB", file).c_str()), 0);
+  EXPECT_EQ(image_width, 4096);
+  EXPECT_EQ(image_height, 252); // the bottom 48 rows passed over
+  for (int r : {0, 1, 2, 3, 150, 251}) {
+    EXPECT_EQ(row_of(r)[0], static_cast<uint8_t>(r)) << r;
+    EXPECT_EQ(row_of(r)[1023], static_cast<uint8_t>(r)) << r;
+  }
+  // The last row raw and its rest cut: the pass over fails at the end.
+  Bytes cut = mgb_header(1, 5000, 2) + Bytes{0, 0} + Bytes(1250, 1) + Bytes{0, 0} + Bytes(1100, 2);
+  EXPECT_EQ(load_picture(write("X.MGB", cut).c_str()), -1 - static_cast<int32_t>(cut.size()));
+}
+
 } // namespace
 } // namespace pictures_test
