@@ -2,6 +2,8 @@
 // depth, the cuts to the store's width and capacity, and every refusal.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <random>
 
@@ -79,6 +81,7 @@ struct OneBitCase {
   Colour entry0, entry1;
   uint8_t first, second; // store bytes of the source byte 0x0F
 };
+void PrintTo(const OneBitCase& c, std::ostream* out) { *out << c.name; }
 
 class OneBitTest : public PictureTest, public ::testing::WithParamInterface<OneBitCase> {};
 
@@ -125,6 +128,7 @@ struct ColoursUsedCase {
   int index;     // pixel value used
   uint8_t level; // its expected level
 };
+void PrintTo(const ColoursUsedCase& c, std::ostream* out) { *out << c.name; }
 
 class ColoursUsedTest : public PictureTest, public ::testing::WithParamInterface<ColoursUsedCase> {};
 
@@ -266,6 +270,7 @@ struct RefusalCase {
   void (*spoil)(Bytes&);
   bool width_changed;
 };
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusalTest : public PictureTest, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -2,6 +2,8 @@
 // release, and the placement of picture rows in the banks.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "images/image_store.h"
 #include "tests/images/picture_files.h"
 
@@ -19,6 +21,7 @@ struct ReserveCase {
   int32_t bank_rows;
   int16_t scratch;
 };
+void PrintTo(const ReserveCase& c, std::ostream* out) { *out << c.name; }
 
 class ReserveTest : public PictureTest, public ::testing::WithParamInterface<ReserveCase> {
 protected:

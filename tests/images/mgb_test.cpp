@@ -2,6 +2,8 @@
 // capacity cuts, every packet rule, and the -1 - P result of a failure.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "images/bmp.h"
 #include "images/image_store.h"
 #include "images/mgb.h"
@@ -23,6 +25,7 @@ struct HeaderCase {
   int32_t result;
   uint16_t stored_width;
 };
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
 
 class MgbHeaderTest : public PictureTest, public ::testing::WithParamInterface<HeaderCase> {};
 
@@ -115,6 +118,7 @@ struct PacketCase {
   Bytes row;
   Bytes stored;
 };
+void PrintTo(const PacketCase& c, std::ostream* out) { *out << c.name; }
 
 class PacketTest : public PictureTest, public ::testing::WithParamInterface<PacketCase> {};
 
@@ -147,6 +151,7 @@ struct BrokenCase {
   Bytes rows;
   int32_t position; // where the reader stops
 };
+void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 
 class BrokenTest : public PictureTest, public ::testing::WithParamInterface<BrokenCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -45,6 +47,7 @@ struct Backend {
   const char* label;
   FontPaths paths;
 };
+void PrintTo(const Backend& c, std::ostream* out) { *out << c.label; }
 
 const std::filesystem::path kMisc = "/usr/share/fonts/X11/misc";
 const std::filesystem::path kUnifont = "/usr/share/fonts/opentype/unifont/unifont_jp.otf";
