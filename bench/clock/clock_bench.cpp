@@ -91,7 +91,9 @@ void report(benchmark::State& state, double real_ms, uint64_t virtual_ms) {
   state.counters["ratio_to_goal"] = real_ms / goal_ms; // below 1 meets the goal
 }
 
-void BM_SixtyOneSecondWaits(benchmark::State& state) {
+// Runs one movie per iteration on a fresh machine and reports the real
+// time of the last run beside the virtual time it covered.
+void run_movie(benchmark::State& state, shell_window_callback movie, void (*prepare)()) {
   double real_ms = 0;
   uint64_t virtual_ms = 0;
   for (auto _ : state) {
@@ -100,10 +102,9 @@ void BM_SixtyOneSecondWaits(benchmark::State& state) {
       state.SkipWithError("no machine");
       return;
     }
-    waits_done = 0;
-    timer_armed = false;
+    prepare();
     const auto start = std::chrono::steady_clock::now();
-    m->create_test_window(&movie_of_waits);
+    m->create_test_window(movie);
     m->run_loop();
     real_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -111,26 +112,17 @@ void BM_SixtyOneSecondWaits(benchmark::State& state) {
   }
   report(state, real_ms, virtual_ms);
 }
+
+void BM_SixtyOneSecondWaits(benchmark::State& state) {
+  run_movie(state, &movie_of_waits, [] {
+    waits_done = 0;
+    timer_armed = false;
+  });
+}
 BENCHMARK(BM_SixtyOneSecondWaits)->Unit(benchmark::kMillisecond);
 
 void BM_SixtySecondsPaused(benchmark::State& state) {
-  double real_ms = 0;
-  uint64_t virtual_ms = 0;
-  for (auto _ : state) {
-    auto m = make_machine();
-    if (!m) {
-      state.SkipWithError("no machine");
-      return;
-    }
-    paused_until = 60'000;
-    const auto start = std::chrono::steady_clock::now();
-    m->create_test_window(&paused_movie);
-    m->run_loop();
-    real_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    virtual_ms = m->shell().now_ms();
-  }
-  report(state, real_ms, virtual_ms);
+  run_movie(state, &paused_movie, [] { paused_until = 60'000; });
 }
 BENCHMARK(BM_SixtySecondsPaused)->Unit(benchmark::kMillisecond);
 
