@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cli/bmp_diagnosis.h"
 #include "host/cli/picture_encoders.h"
 #include "host/fs/cp932.h"
 #include "host/fs/platform.h"
@@ -67,7 +68,12 @@ int run(const fs::path& in, const fs::path& out, bool rle) {
   const Bytes file = result == 0 && image_height > 0 ? encode_store(rle) : Bytes{};
   release_image_store();
   if (result == 2) return fail("cannot open " + in.string());
-  if (result != 0) return fail("not a picture the device can show: " + in.string());
+  if (result == 1) {
+    const std::string why = vistrell::host::bmp_refusal_reason(absolute);
+    return fail(in.string() + ": " + (why.empty() ? "the BMP file ends before its last row" : why));
+  }
+  if (result != 0) return fail(in.string() + ": the MGB file cannot be read (it ends or breaks at byte " +
+                               std::to_string(-(int64_t{result} + 1)) + ")");
   if (file.empty()) return fail("picture has no rows: " + in.string());
 
   std::ofstream stream(out, std::ios::binary | std::ios::trunc);
@@ -84,6 +90,12 @@ int main(int argc, char** argv) {
   bool rle = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << "usage: vistrell-mgb IN.bmp OUT.mgb [--rle]\n"
+                   "Converts a picture (BMP of 1, 4, 8 or 24 bits, or MGB) into an MGB file\n"
+                   "with the grey levels the device shows; --rle codes the rows in runs.\n";
+      return 0;
+    }
     if (arg == "--rle") {
       rle = true;
     } else if (arg.starts_with("--")) {

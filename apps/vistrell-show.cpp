@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "display/screen.h"
+#include "host/cli/bmp_diagnosis.h"
 #include "host/fs/cp932.h"
 #include "host/fs/platform.h"
 #include "host/fs/png_writer.h"
@@ -39,6 +40,7 @@ struct Options {
   std::optional<uint8_t> screen_byte;
   std::optional<uint64_t> far_heap;
   fs::path out;
+  bool help = false; // --help: print the usage and stop
 };
 
 // A whole decimal number (optionally signed) within [low, high].
@@ -66,6 +68,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      return o;
+    }
     if (!arg.starts_with("--")) {
       o.files.emplace_back(std::string(arg));
       continue;
@@ -120,6 +126,7 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
 // A picture file as the program sees it: its folder (mapped as C:) and
 // its name in code page 932.
 struct DosPicture {
+  fs::path file; // as given on the command line
   fs::path folder;
   std::string dos_path;
 };
@@ -136,7 +143,7 @@ std::optional<DosPicture> dos_picture(const fs::path& file, std::string& error) 
     error = "file name has no code page 932 form: " + file.string();
     return std::nullopt;
   }
-  return DosPicture{absolute.parent_path(), "C:\\" + *name};
+  return DosPicture{file, absolute.parent_path(), "C:\\" + *name};
 }
 
 int run(const Options& o) {
@@ -157,7 +164,9 @@ int run(const Options& o) {
   reserve_image_store(); // goes on whatever it gives, as the device would
 
   int32_t result = 0;
+  const DosPicture* last = nullptr;
   for (const DosPicture& picture : pictures) {
+    last = &picture;
     std::string error;
     if (!platform.drives().map('C', picture.folder, &error)) {
       std::cerr << "vistrell-show: " << error << "\n";
@@ -183,6 +192,12 @@ int run(const Options& o) {
               result, unsigned{image_width}, unsigned{image_height}, bank_rows,
               int{scratch_size});
   release_image_store();
+  // The JSON line stays as it is; a refused BMP gets its reason on stderr.
+  if (result == 1 && last != nullptr) {
+    const std::string why = vistrell::host::bmp_refusal_reason(last->file);
+    std::cerr << "vistrell-show: " << last->file.string() << ": "
+              << (why.empty() ? "the BMP file ends before its last row" : why) << "\n";
+  }
   if (!written) {
     std::cerr << "vistrell-show: " << error << "\n";
     return 2;
@@ -198,6 +213,15 @@ int main(int argc, char** argv) {
   if (!options) {
     std::cerr << "vistrell-show: " << error << "\n";
     return 2;
+  }
+  if (options->help) {
+    std::cout << "usage: vistrell-show FILE... [--x X] [--y Y] [--wrap FLAGS]\n"
+                 "                     [--fill LEVEL | --screen-byte N] [--far-heap BYTES] --out OUT\n"
+                 "Loads each picture (BMP or MGB) in turn with the device's loaders, draws the\n"
+                 "viewport at (X, Y) once (FLAGS: 1 wrap across, 2 wrap down) and writes the\n"
+                 "panel: OUT.png the visible 640 x 240 pixels, OUT.bin the 61440 screen bytes.\n"
+                 "Prints a JSON line with the last load's result and the store's sizes.\n";
+    return 0;
   }
   return run(*options);
 }

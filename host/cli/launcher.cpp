@@ -1,5 +1,6 @@
 #include "host/cli/launcher.h"
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include "host/cli/demo_drives.h"
 #include "host/cli/options.h"
 #include "host/fs/cp932.h"
+#include "host/fs/drives.h"
+#include "host/fs/platform.h"
 #include "host/fs/png_writer.h"
 #include "host/text/wav.h"
 #ifdef VISTRELL_HAVE_WINDOW
@@ -36,6 +39,21 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
 }
 
 }  // namespace
+
+// The program keeps the last movie in a file of D:\登録ｿﾌﾄ and quietly
+// does without when that folder is missing; a user mapping a fresh folder
+// as D: is told once, so a title screen at every start is no mystery.
+static void warn_without_memory_folder(const Drives& drives, std::ostream& err) {
+  const auto d = drives.folder('D');
+  if (!d) return;
+  static const char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4"; // D:\登録ｿﾌﾄ
+  const auto folder = drives.resolve(memory_folder, false);
+  std::error_code ec;
+  if (folder && std::filesystem::is_directory(*folder, ec)) return;
+  err << "vistrell: note: drive D: (" << d->string()
+      << ") has no folder 登録ｿﾌﾄ; "
+         "the last movie will not be remembered\n";
+}
 
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err) {
@@ -106,6 +124,7 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
+  warn_without_memory_folder(machine->platform().drives(), err);
   if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
   if (cl.fail_window) {
     // The shell keeps one window: one made beforehand makes the program's fail.

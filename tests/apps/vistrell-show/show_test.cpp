@@ -121,4 +121,27 @@ TEST_F(ShowTest, BadArgumentsExitTwoWithOneLine) {
   }
 }
 
+TEST_F(ShowTest, RefusedBmpKeepsItsJsonAndSaysWhyOnOneLine) {
+  Bytes bmp(54, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  bmp[14] = 40; // information header size
+  bmp[18] = 4;  // width
+  bmp[22] = 2;  // height
+  bmp[28] = 8;  // bits per pixel
+  bmp[30] = 1;  // run-length compressed
+  Bytes panel;
+  const auto run = show({write("RLE.BMP", bmp)}, &panel);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, json(1, 0, 0, 252, 12288));
+  EXPECT_NE(run.err.find("compressed"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+TEST_F(ShowTest, HelpPrintsTheUsage) {
+  const auto run = run_tool("vistrell-show", {"--help"}, folder_);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: vistrell-show", 0), 0u) << run.out;
+}
+
 } // namespace

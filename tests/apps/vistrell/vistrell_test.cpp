@@ -349,6 +349,18 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
   fs::remove(bad_events);
 }
 
+TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
+  Drives with_folder;  // D: has its memory folder
+  EXPECT_EQ(with_folder.run({}, {"--until", "0.5"}).err, "");
+
+  const fs::path bare = with_folder.root() / "bare";
+  fs::create_directories(bare);
+  const auto r = run_raw({"--headless", "--drive", "D=" + bare.string(), "--until", "0.5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.starts_with("vistrell: note: drive D: ")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST(Vistrell, HelpGoesToStandardOutput) {
   const auto r = run_raw({"--help"});
   EXPECT_EQ(r.status, 0);
