@@ -208,6 +208,7 @@ void write_scripts(const fs::path& a) {
       "-p3",
       "-a",
       "-20",
+      "-c0",  // the checkerboard is panned left: start from a white screen
       "CHECKER.BMP x=120 v=200 yc",
       "-25",
       "-a",
