@@ -30,6 +30,7 @@ bool read_field(dos_file* file, uint8_t* field, uint32_t bytes) {
 enum : uint32_t {
   MAX_USED_BYTES = 1024, // whole bytes of a stored row of 4096 pixels
   OVER_COPY = 64,        // fixed size of the moves that decode a packet
+  SHORT_COPY = 16,       // first move of a literal; most are no longer
   WINDOW_BYTES = 131072  // refills of 96 KiB or more; the longest row with its length is 32 KiB
 };
 
@@ -130,15 +131,41 @@ uint8_t decoded_row[MAX_USED_BYTES + OVER_COPY];
 
 // Decodes the packets of a row that came in whole (`length` bytes at
 // `packets`, readable OVER_COPY bytes further) into decoded_row, at most
-// `used` bytes; *filled gets the bytes decoded. Each packet is one or two
-// block moves of OVER_COPY bytes whatever its count, so the loop has no
-// branch on the count to guess wrong. False for a packet that reaches past
-// the row's length.
+// `used` bytes; *filled gets the bytes decoded. A run is one or two block
+// moves of OVER_COPY bytes whatever its count, a literal one move of
+// SHORT_COPY bytes and more only when it is longer, so the loop has few
+// branches on the count to guess wrong. False for a packet that reaches
+// past the row's length.
 bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, uint32_t* filled) {
   const uint8_t* in = packets;
   const uint8_t* const in_end = packets + length;
   uint8_t* out = decoded_row;
   uint8_t* const out_end = decoded_row + used;
+  // While a short literal fits in the bytes left and a block move in the
+  // room left, only the longer packets need their bounds looked at; one
+  // that does not fit is left to the loop below.
+  while (in_end - in > SHORT_COPY && out_end - out >= OVER_COPY) {
+    const uint32_t header = *in;
+    const uint32_t count = header & COUNT_MASK;
+    if ((header & RUN_FLAG) != 0) {
+      const uint8_t value = in[1];
+      if (count > OVER_COPY) {
+        if (count > static_cast<uint32_t>(out_end - out)) break;
+        std::memset(out + OVER_COPY, value, OVER_COPY);
+      }
+      std::memset(out, value, OVER_COPY);
+      in += 2;
+    } else {
+      if (count > SHORT_COPY) {
+        if (count >= static_cast<uint32_t>(in_end - in) || count > static_cast<uint32_t>(out_end - out)) break;
+        std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
+        if (count > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
+      }
+      std::memcpy(out, in + 1, SHORT_COPY);
+      in += 1 + count;
+    }
+    out += count;
+  }
   bool ok = true;
   while (in < in_end && out < out_end) {
     const uint32_t header = *in++;

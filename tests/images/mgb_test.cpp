@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 
 #include "images/bmp.h"
 #include "images/image_store.h"
@@ -279,6 +280,46 @@ TEST_F(MgbTest, RawRowsAmongCodedRowsPassOverTheirRest) {
   // The last row raw and its rest cut: the pass over fails at the end.
   Bytes cut = mgb_header(1, 5000, 2) + Bytes{0, 0} + Bytes(1250, 1) + Bytes{0, 0} + Bytes(1100, 2);
   EXPECT_EQ(load_picture(write("X.MGB", cut).c_str()), -1 - static_cast<int32_t>(cut.size()));
+}
+
+// Wide rows of packets of every length, runs and literals mixed, some rows
+// ending short of the row, some decoding past it: every stored byte is the
+// one a byte-by-byte decoding gives, and the bytes a short row leaves keep
+// what the store held.
+TEST_F(MgbTest, PacketsOfEveryLengthDecodeByteForByte) {
+  enum { ROWS = 60, USED = 1024 };
+  std::mt19937 engine(7);
+  const auto random = [&engine] { return static_cast<uint32_t>(engine()); };
+  fill_banks(0x5A);
+  Bytes file = mgb_header(1, 4096, ROWS);
+  std::vector<Bytes> expected;
+  for (int r = 0; r < ROWS; ++r) {
+    const uint32_t target = r % 3 == 0 ? USED - 1 - random() % 300 : USED + random() % 200;
+    Bytes packets;
+    Bytes row(USED, 0x5A);
+    uint32_t done = 0;
+    while (done < target) {
+      const uint32_t count = random() % 3 == 0 ? random() % 128 : random() % 20;
+      const bool run = random() % 2 == 0;
+      const uint8_t value = static_cast<uint8_t>(random());
+      packets.push_back(static_cast<uint8_t>((run ? 0x80 : 0) | count));
+      if (run) packets.push_back(value);
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t b = run ? value : static_cast<uint8_t>(random());
+        if (!run) packets.push_back(b);
+        if (done + i < USED) row[done + i] = b;
+      }
+      done += count;
+    }
+    file = file + Bytes{static_cast<uint8_t>(packets.size()), static_cast<uint8_t>(packets.size() >> 8)} + packets;
+    expected.push_back(row);
+  }
+  ASSERT_EQ(load_picture(write("E.MGB", file).c_str()), 0);
+  ASSERT_EQ(image_height, ROWS);
+  for (int r = 0; r < ROWS; ++r) {
+    // The file's first row is the picture's bottom.
+    EXPECT_EQ(Bytes(row_of(ROWS - 1 - r), row_of(ROWS - 1 - r) + USED), expected[static_cast<size_t>(r)]) << r;
+  }
 }
 
 } // namespace
