@@ -146,8 +146,8 @@ bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, ui
   // that does not fit is left to the loop below.
   while (in_end - in > SHORT_COPY && out_end - out >= OVER_COPY) {
     const uint32_t header = *in;
-    const uint32_t count = header & COUNT_MASK;
     if ((header & RUN_FLAG) != 0) {
+      const uint32_t count = header - RUN_FLAG;
       const uint8_t value = in[1];
       if (count > OVER_COPY) {
         if (count > static_cast<uint32_t>(out_end - out)) break;
@@ -155,16 +155,18 @@ bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, ui
       }
       std::memset(out, value, OVER_COPY);
       in += 2;
+      out += count;
     } else {
-      if (count > SHORT_COPY) {
-        if (count >= static_cast<uint32_t>(in_end - in) || count > static_cast<uint32_t>(out_end - out)) break;
+      // Without the run flag the header is the count itself.
+      if (header > SHORT_COPY) {
+        if (header >= static_cast<uint32_t>(in_end - in) || header > static_cast<uint32_t>(out_end - out)) break;
         std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
-        if (count > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
+        if (header > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
       }
       std::memcpy(out, in + 1, SHORT_COPY);
-      in += 1 + count;
+      in += 1 + header;
+      out += header;
     }
-    out += count;
   }
   bool ok = true;
   while (in < in_end && out < out_end) {
