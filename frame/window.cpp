@@ -142,32 +142,30 @@ int16_t move_forward(int16_t v, int16_t step, int16_t view, int16_t low, int16_t
 }
 
 // An arrow key: pans view_x or view_y and asks for a repaint when the
-// position moved and no automatic scroll of that axis runs.
+// position moved and no automatic scroll of that axis runs. The step is
+// the automatic step of the axis while one is set, else 40 with Shift on a
+// span wider than 40, else the axis's key step.
 void arrow_key(uint16_t window, uint16_t key, bool shift, bool from_timer) {
   const bool horizontal = key == KEY_LEFT || key == KEY_RIGHT;
-  if (horizontal) {
-    const int16_t step = auto_dx != 0 ? abs16(auto_dx)
-                         : (shift && span_w > SHIFT_STEP) ? int16_t{SHIFT_STEP}
-                                                          : int16_t{STEP_X};
-    const bool wrap = (wrap_flags & WRAP_X) != 0;
-    const int16_t before = view_x;
-    view_x = key == KEY_LEFT
-                 ? move_back(view_x, step, left_bound, right_bound, from_timer, wrap, true)
-                 : move_forward(view_x, step, VIEW_WIDTH, left_bound, right_bound, from_timer,
-                                wrap);
-    if (view_x != before && auto_x_steps == 0) post_repaint(window);
+  int16_t& view = horizontal ? view_x : view_y;
+  const int16_t auto_step = horizontal ? auto_dx : auto_dy;
+  const int16_t span = horizontal ? span_w : span_h;
+  const int16_t low = horizontal ? left_bound : top_bound;
+  const int16_t high = horizontal ? right_bound : bottom_bound;
+  const bool wrap = (wrap_flags & (horizontal ? WRAP_X : WRAP_Y)) != 0;
+  const int16_t step = auto_step != 0                  ? abs16(auto_step)
+                       : (shift && span > SHIFT_STEP) ? int16_t{SHIFT_STEP}
+                       : horizontal                   ? int16_t{STEP_X}
+                                                      : int16_t{STEP_Y};
+  const int16_t before = view;
+  if (key == KEY_LEFT || key == KEY_UP) {
+    view = move_back(view, step, low, high, from_timer, wrap, /*cut_to_4=*/horizontal);
   } else {
-    const int16_t step = auto_dy != 0 ? abs16(auto_dy)
-                         : (shift && span_h > SHIFT_STEP) ? int16_t{SHIFT_STEP}
-                                                          : int16_t{STEP_Y};
-    const bool wrap = (wrap_flags & WRAP_Y) != 0;
-    const int16_t before = view_y;
-    view_y = key == KEY_UP
-                 ? move_back(view_y, step, top_bound, bottom_bound, from_timer, wrap, false)
-                 : move_forward(view_y, step, VIEW_HEIGHT, top_bound, bottom_bound, from_timer,
-                                wrap);
-    if (view_y != before && auto_y_steps == 0) post_repaint(window);
+    view = move_forward(view, step, horizontal ? int16_t{VIEW_WIDTH} : int16_t{VIEW_HEIGHT}, low,
+                        high, from_timer, wrap);
   }
+  const int16_t axis_steps = horizontal ? auto_x_steps : auto_y_steps;
+  if (view != before && axis_steps == 0) post_repaint(window);
 }
 
 // F1-F10: turns the battery indicator off and, with a movie list, stops the
