@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/picture_encoders.h"
-#include "host/fs/cp932.h"
+#include "host/tools/picture_encoders.h"
+#include "host/common/cp932.h"
 
 namespace fs = std::filesystem;
 using namespace vistrell::host;

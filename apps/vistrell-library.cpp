@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/text/library.h"
+#include "host/library/bitmap_library.h"
 
 namespace {
 

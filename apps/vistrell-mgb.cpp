@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/cli/bmp_diagnosis.h"
-#include "host/cli/picture_encoders.h"
-#include "host/fs/cp932.h"
-#include "host/fs/platform.h"
+#include "host/tools/bmp_diagnosis.h"
+#include "host/tools/picture_encoders.h"
+#include "host/common/cp932.h"
+#include "host/platform/handheld_platform.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
 

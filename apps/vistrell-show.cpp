@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "host/cli/bmp_diagnosis.h"
-#include "host/fs/cp932.h"
-#include "host/fs/platform.h"
-#include "host/fs/png_writer.h"
+#include "host/tools/bmp_diagnosis.h"
+#include "host/common/cp932.h"
+#include "host/platform/handheld_platform.h"
+#include "host/common/png_file.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 
 namespace {
 

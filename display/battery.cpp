@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "frame/arith.h"
-#include "frame/state.h"
-#include "shell/platform.h"
+#include "device/arith.h"
+#include "state/state.h"
+#include "device/platform.h"
 #include "shell/shell.h"
-#include "shell/forbidden.h"
+#include "device/forbidden.h"
 
 namespace {
 

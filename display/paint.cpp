@@ -9,11 +9,11 @@
 
 #include "display/battery.h"
 #include "display/screen.h"
-#include "frame/arith.h"
-#include "frame/state.h"
+#include "device/arith.h"
+#include "state/state.h"
 #include "frame/window.h"
 #include "shell/shell.h"
-#include "shell/forbidden.h"
+#include "device/forbidden.h"
 
 namespace {
 

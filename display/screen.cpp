@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "frame/arith.h"
+#include "device/arith.h"
 #include "images/image_store.h"
-#include "shell/platform.h"
-#include "shell/forbidden.h"
+#include "device/platform.h"
+#include "device/forbidden.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/arith.h"
-#include "frame/state.h"
+#include "device/arith.h"
+#include "state/state.h"
 #include "frame/window.h"
 #include "images/image_store.h"
 #include "player/movie_list.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 #include "shell/shell.h"
-#include "shell/forbidden.h"
+#include "device/forbidden.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "display/battery.h"
 #include "display/paint.h"
 #include "display/screen.h"
-#include "frame/arith.h"
-#include "frame/state.h"
+#include "device/arith.h"
+#include "state/state.h"
 #include "player/movie_list.h"
 #include "player/script.h"
 #include "player/section.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 #include "shell/shell.h"
-#include "shell/forbidden.h"
+#include "device/forbidden.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 
-#include "frame/arith.h"
+#include "device/arith.h"
 #include "images/image_store.h"
 #include "images/mgb.h"
-#include "shell/platform.h"
-#include "shell/forbidden.h"
+#include "device/platform.h"
+#include "device/forbidden.h"
 
 // Entry n: the four pixels of the bits of n (most significant leftmost),
 // level 0 for a set bit and 3 for a clear one, leftmost in bits 0-1.

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "shell/platform.h"
-#include "shell/forbidden.h"
+#include "device/platform.h"
+#include "device/forbidden.h"
 
 uint8_t* banks[STORE_BANKS] = {nullptr, nullptr, nullptr, nullptr}; // the four banks; null when not held
 int32_t bank_rows = 0;                // 256-byte rows per bank: 252, 240, or 0 when not reserved

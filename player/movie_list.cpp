@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "frame/arith.h"
-#include "frame/state.h"
+#include "device/arith.h"
+#include "state/state.h"
 #include "player/scan.h"
 #include "player/script.h"
-#include "shell/platform.h"
-#include "shell/forbidden.h"
+#include "device/platform.h"
+#include "device/forbidden.h"
 
 namespace {
 

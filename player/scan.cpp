@@ -1,8 +1,8 @@
 #include "player/scan.h"
 
-#include "frame/arith.h"
-#include "shell/platform.h"
-#include "shell/forbidden.h"
+#include "device/arith.h"
+#include "device/platform.h"
+#include "device/forbidden.h"
 
 // Whitespace as the C library's scanning sees it in the "C" locale.
 int16_t is_scan_space(int16_t byte) {

@@ -3,10 +3,10 @@
 // relative to section_pos), so that the player's next read starts there.
 #include "player/section.h"
 
-#include "frame/state.h"
+#include "state/state.h"
 #include "player/script.h"
-#include "shell/platform.h"
-#include "shell/forbidden.h"
+#include "device/platform.h"
+#include "device/forbidden.h"
 
 // Leaves the script at the start of the goal line of the mode and returns
 // 0, or puts it back where it stood and returns -1.

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "frame/arith.h"
-#include "shell/forbidden.h"
+#include "device/arith.h"
+#include "device/forbidden.h"
 
 namespace {
 
@@ -197,3 +197,5 @@ void shell_window_word_156(uint16_t window, uint16_t word) {
 void shell_tone(int16_t pitch, int16_t length) { call(157, 4, {word_arg(pitch), word_arg(length)}); }
 int16_t shell_get_battery_state() { return low16s(call0(177)); }
 void shell_switch_178(uint16_t on) { call(178, 2, {word_arg(on)}); }
+
+void error_tone() { shell_tone(1400, 2); }

@@ -125,3 +125,7 @@ void shell_window_word_156(uint16_t window, uint16_t word);       // 156 (4)
 void shell_tone(int16_t pitch, int16_t length);                   // 157 (4)
 int16_t shell_get_battery_state();                                // 177 (0): 0-3, 4 mains
 void shell_switch_178(uint16_t on);                               // 178 (2)
+
+// ---- built on the services -------------------------------------------------
+// Sounds the error tone: service 157 with 1400 and 2.
+void error_tone();

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/shell/machine.h"
+#include "host/machine/machine.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "host/fs/platform.h"
+#include "host/platform/handheld_platform.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/sdl/window.h"
-#include "host/sdl/window_frontend.h"
-#include "host/shell/machine.h"
+#include "host/window/sdl_window.h"
+#include "host/window/window_frontend.h"
+#include "host/machine/machine.h"
 #include "shell/shell.h"
 
 namespace {

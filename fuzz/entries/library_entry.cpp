@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/entries/entries.h"
-#include "host/text/library.h"
+#include "host/library/bitmap_library.h"
 
 namespace vistrell::fuzz {
 

@@ -7,10 +7,10 @@
 
 #include <unistd.h>
 
-#include "frame/state.h"
-#include "host/shell/machine.h"
+#include "state/state.h"
+#include "host/machine/machine.h"
 #include "images/image_store.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 #include "shell/shell.h"
 
 namespace vistrell::fuzz {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "fuzz/entries/entries.h"
-#include "host/fs/drives.h"
+#include "host/platform/drives.h"
 
 namespace vistrell::fuzz {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "frame/state.h"
+#include "state/state.h"
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/machine.h"
 #include "images/image_store.h"
 #include "player/script.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 
 namespace vistrell::fuzz {
 

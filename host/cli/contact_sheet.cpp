@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/fs/png_writer.h"
+#include "host/common/png_file.h"
 
 namespace vistrell::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/text/library.h"
+#include "host/library/bitmap_library.h"
 
 namespace vistrell::host {
 

@@ -8,13 +8,13 @@
 #include "host/cli/contact_sheet.h"
 #include "host/cli/demo_drives.h"
 #include "host/cli/options.h"
-#include "host/fs/cp932.h"
-#include "host/fs/drives.h"
-#include "host/fs/platform.h"
-#include "host/fs/png_writer.h"
-#include "host/text/wav.h"
+#include "host/common/cp932.h"
+#include "host/platform/drives.h"
+#include "host/platform/handheld_platform.h"
+#include "host/common/png_file.h"
+#include "host/sound/wav_file.h"
 #ifdef VISTRELL_HAVE_WINDOW
-#include "host/sdl/window_frontend.h"
+#include "host/window/window_frontend.h"
 #endif
 
 namespace vistrell::host {

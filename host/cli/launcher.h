@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/shell/machine.h"
+#include "host/machine/machine.h"
 
 namespace vistrell::host {
 

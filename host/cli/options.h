@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/sdl/window_options.h"
-#include "host/shell/input.h"
+#include "host/window/window_options.h"
+#include "host/frontend/input.h"
 
 namespace vistrell::host {
 

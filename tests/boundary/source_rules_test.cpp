@@ -1,5 +1,5 @@
 // Every source file of the program keeps to the boundary: it includes
-// shell/forbidden.h as its last include and names neither host/ nor SDL.
+// device/forbidden.h as its last include and names neither host/ nor SDL.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +13,7 @@ namespace {
 
 std::vector<fs::path> program_sources() {
   std::vector<fs::path> out;
-  for (const char* dir : {"frame", "player", "images", "display", "shell"}) {
+  for (const char* dir : {"frame", "player", "images", "display", "shell", "state"}) {
     const fs::path root = fs::path(VISTRELL_SOURCE_DIR) / dir;
     if (!fs::exists(root)) continue;
     for (const auto& entry : fs::directory_iterator(root))
@@ -39,7 +39,7 @@ TEST(Boundary, ProgramSourcesIncludeForbiddenLastAndNoPlatformInside) {
       }
     }
     if (path.extension() == ".cpp") {
-      EXPECT_EQ(last_include, "#include \"shell/forbidden.h\"") << path;
+      EXPECT_EQ(last_include, "#include \"device/forbidden.h\"") << path;
     }
   }
 }

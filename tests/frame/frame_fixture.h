@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "frame/main.h"
-#include "frame/state.h"
-#include "host/fs/platform.h"
-#include "host/shell/machine.h"
-#include "shell/platform.h"
+#include "state/state.h"
+#include "host/platform/handheld_platform.h"
+#include "host/machine/machine.h"
+#include "device/platform.h"
 #include "shell/shell.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/trace_counts.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/main.h"
-#include "frame/state.h"
+#include "state/state.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frame_test {

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "frame/main.h"
-#include "frame/state.h"
+#include "state/state.h"
 #include "frame/window.h"
-#include "host/shell/input.h"
+#include "host/frontend/input.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frame_test {

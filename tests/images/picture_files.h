@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fs/platform.h"
+#include "host/platform/handheld_platform.h"
 #include "images/image_store.h"
 #include "tests/support/temp_drives.h"
 

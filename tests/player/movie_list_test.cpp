@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/state.h"
+#include "state/state.h"
 #include "player/movie_list.h"
 #include "player_fixture.h"
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "frame/state.h"
-#include "host/fs/platform.h"
-#include "host/shell/machine.h"
+#include "state/state.h"
+#include "host/platform/handheld_platform.h"
+#include "host/machine/machine.h"
 #include "images/image_store.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/trace_counts.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/state.h"
+#include "state/state.h"
 #include "player/movie_list.h"
 #include "player/scan.h"
 #include "player/script.h"

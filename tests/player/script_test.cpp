@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/state.h"
+#include "state/state.h"
 #include "player/script.h"
 #include "player_fixture.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 
 namespace {
 

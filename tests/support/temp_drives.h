@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/fs/cp932.h"
+#include "host/common/cp932.h"
 
 namespace vistrell::test {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "host/shell/trace.h"
+#include "host/services/trace.h"
 
 namespace vistrell::test {
 

@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "host/cli/picture_encoders.h"
+#include "host/tools/picture_encoders.h"
 #include "tests/apps/vistrell/run_fixture.h"
 
 namespace vistrell::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/battery.h"
-#include "frame/state.h"
-#include "host/text/library.h"
+#include "state/state.h"
+#include "host/library/bitmap_library.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frame_test {

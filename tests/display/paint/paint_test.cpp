@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/paint.h"
-#include "frame/state.h"
+#include "state/state.h"
 #include "images/image_store.h"
 #include "images/bmp.h"
 #include "tests/frame/frame_fixture.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "display/screen.h"
-#include "host/fs/platform.h"
+#include "host/platform/handheld_platform.h"
 #include "images/image_store.h"
-#include "shell/platform.h"
+#include "device/platform.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host/cli/contact_sheet.h"
 #include "host/cli/options.h"
-#include "host/cli/picture_encoders.h"
+#include "host/tools/picture_encoders.h"
 
 namespace vistrell::host {
 namespace {

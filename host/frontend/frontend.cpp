@@ -1,0 +1,29 @@
+#include "host/frontend/frontend.h"
+
+#include <algorithm>
+
+#include "host/frontend/input.h"
+
+namespace vistrell::host {
+
+bool Frontend::key_held(uint16_t key, const KeyContext& dispatched) const {
+  if (!dispatched.dispatching_key) return false;
+  if (key == keys::shift) return dispatched.shift;
+  if (key == keys::ctrl) return dispatched.ctrl;
+  return key == dispatched.key;
+}
+
+uint64_t idle_pause_ms(const QueueState& state) {
+  // A chain this long that changed nothing is a paused movie keeping its
+  // ticks alive: let it run at about the panel's refresh rate.
+  constexpr uint64_t idle_after = 50;
+  constexpr uint64_t pause = 16;
+  if (state.empty || !state.only_self_posted || state.idle_chain < idle_after) return 0;
+  uint64_t p = pause;
+  if (state.next_deadline_ms)
+    p = std::min(p, *state.next_deadline_ms > state.now_ms ? *state.next_deadline_ms - state.now_ms
+                                                           : uint64_t{0});
+  return p;
+}
+
+} // namespace vistrell::host

@@ -1,0 +1,136 @@
+#include "host/headless/headless_frontend.h"
+
+#include <algorithm>
+
+namespace vistrell::host {
+
+HeadlessFrontend::HeadlessFrontend(HeadlessOptions options)
+    : options_(std::move(options)), events_(std::move(options_.events)) {
+  options_.events.clear();
+  sort_events();
+}
+
+void HeadlessFrontend::sort_events() {
+  std::stable_sort(events_.begin(), events_.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.t_ms < b.t_ms; });
+}
+
+void HeadlessFrontend::add_event(const InputEvent& event) {
+  const auto at = std::upper_bound(events_.begin(), events_.end(), event.t_ms,
+                                   [](uint64_t t, const InputEvent& e) { return t < e.t_ms; });
+  events_.insert(at, event);
+}
+
+void HeadlessFrontend::set_until(std::optional<uint64_t> until_ms) {
+  options_.until_ms = until_ms;
+  until_sent_ = false;
+}
+
+void HeadlessFrontend::dispatched() { now_ += options_.quantum_ms; }
+
+bool HeadlessFrontend::key_held(uint16_t key, const KeyContext& dispatched) const {
+  return Frontend::key_held(key, dispatched);
+}
+
+void HeadlessFrontend::hand_over_begins(HandOver /*kind*/) {
+  in_hand_over_ = true;
+  // A BACK scripted before the hand-over began has nothing to end.
+  std::erase_if(
+      events_, [this](const InputEvent& e) { return e.kind == InputEvent::Back && e.t_ms < now_; });
+  const bool scripted = std::any_of(events_.begin(), events_.end(),
+                                    [](const InputEvent& e) { return e.kind == InputEvent::Back; });
+  hand_over_end_.reset();
+  if (!scripted) hand_over_end_ = now_ + options_.hand_over_ms;
+}
+
+void HeadlessFrontend::hand_over_ends() {
+  in_hand_over_ = false;
+  hand_over_end_.reset();
+}
+
+std::optional<uint64_t> HeadlessFrontend::next_wake() const {
+  std::optional<uint64_t> next;
+  auto consider = [&next](uint64_t t) { next = next ? std::min(*next, t) : t; };
+  for (const InputEvent& e : events_) {
+    // Outside a hand-over a BACK wakes nothing: it only waits for one.
+    if (e.kind == InputEvent::Back && !in_hand_over_) continue;
+    consider(e.t_ms);
+    break; // sorted: the first one that counts is the earliest
+  }
+  if (options_.until_ms && !until_sent_) consider(*options_.until_ms);
+  if (hand_over_end_) consider(*hand_over_end_);
+  return next;
+}
+
+bool HeadlessFrontend::deliver_due(InputSink& sink) {
+  bool delivered = false;
+  if (options_.until_ms && !until_sent_ && now_ >= *options_.until_ms) {
+    until_sent_ = true;
+    sink.close(*options_.until_ms);
+    delivered = true;
+  }
+  if (options_.limit_ms && !limit_sent_ && now_ >= *options_.limit_ms) {
+    limit_sent_ = true;
+    sink.close(*options_.limit_ms);
+    delivered = true;
+  }
+  std::size_t i = 0;
+  while (i < events_.size() && events_[i].t_ms <= now_) {
+    const InputEvent e = events_[i];
+    if (e.kind == InputEvent::Back && !in_hand_over_) {
+      // Kept while a hand-over may still begin in this very millisecond.
+      if (e.t_ms == now_)
+        ++i;
+      else
+        events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+    switch (e.kind) {
+    case InputEvent::Key:
+      sink.key(e.t_ms, e.key, e.shift, e.ctrl);
+      break;
+    case InputEvent::Close:
+      sink.close(e.t_ms);
+      break;
+    case InputEvent::Back:
+      hand_over_end_.reset();
+      sink.back(e.t_ms);
+      // The rest waits: what follows the return belongs to the window again.
+      return true;
+    }
+    delivered = true;
+  }
+  if (in_hand_over_ && hand_over_end_ && now_ >= *hand_over_end_) {
+    hand_over_end_.reset();
+    sink.back(now_);
+    delivered = true;
+  }
+  return delivered;
+}
+
+void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
+  if (deliver_due(sink) || !state.empty) return;
+  // Nothing to hand out: the clock jumps to whatever comes next.
+  std::optional<uint64_t> next = next_wake();
+  if (state.next_deadline_ms)
+    next = next ? std::min(*next, *state.next_deadline_ms) : *state.next_deadline_ms;
+  // The limit is a cap, not something that happens: it does not keep an
+  // idle machine waiting.
+  if (next && options_.limit_ms && !limit_sent_) next = std::min(*next, *options_.limit_ms);
+  if (!next) {
+    // Nothing is left to happen: ask the program to close, and when even
+    // that leaves nothing to wait for, end the loop.
+    if (!closed_when_idle_) {
+      closed_when_idle_ = true;
+      sink.close(now_);
+    } else {
+      sink.end_loop();
+    }
+    return;
+  }
+  if (*next > now_) now_ = *next;
+  deliver_due(sink);
+}
+
+} // namespace vistrell::host

@@ -1,0 +1,60 @@
+// The headless frontend: a virtual clock that never waits, and input from a
+// list of timed events.
+#pragma once
+#include "host/host_only.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/frontend/frontend.h"
+#include "host/frontend/input.h"
+
+namespace vistrell::host {
+
+struct HeadlessOptions {
+  std::vector<InputEvent> events;   // any order; sorted by time on start
+  std::optional<uint64_t> until_ms; // close is sent at that time
+  uint64_t quantum_ms = 1;          // cost of one dispatched message
+  uint64_t hand_over_ms = 1000;     // a hand-over without a scripted BACK
+  // Close is sent when the clock reaches this, whatever else is scheduled,
+  // so a movie that loops for ever still ends (nullopt: no limit).
+  std::optional<uint64_t> limit_ms = 3'600'000;
+};
+
+class HeadlessFrontend final : public Frontend {
+public:
+  explicit HeadlessFrontend(HeadlessOptions options = {});
+
+  // Adds an event (also while running; one in the past is due at once).
+  void add_event(const InputEvent& event);
+  void set_until(std::optional<uint64_t> until_ms);
+
+  uint64_t now_ms() const override { return now_; }
+  void pump(const QueueState& state, InputSink& sink) override;
+  void dispatched() override;
+  bool key_held(uint16_t key, const KeyContext& dispatched) const override;
+  void hand_over_begins(HandOver kind) override;
+  void hand_over_ends() override;
+
+  // Events not yet delivered (Back events waiting for a hand-over included).
+  std::size_t pending_events() const { return events_.size(); }
+  // True once the frontend sent close because nothing was left to happen.
+  bool closed_when_idle() const { return closed_when_idle_; }
+
+private:
+  void sort_events();
+  std::optional<uint64_t> next_wake() const;
+  bool deliver_due(InputSink& sink);
+
+  HeadlessOptions options_;
+  std::vector<InputEvent> events_; // sorted by time, stable
+  uint64_t now_ = 0;
+  bool in_hand_over_ = false;
+  std::optional<uint64_t> hand_over_end_; // when no scripted BACK ends it
+  bool until_sent_ = false;
+  bool limit_sent_ = false;
+  bool closed_when_idle_ = false;
+};
+
+} // namespace vistrell::host

@@ -1,0 +1,157 @@
+#include "host/machine/machine.h"
+
+#include <cctype>
+
+#include "host/platform/handheld_platform.h"
+#include "host/text/font.h"
+#include "host/library/bitmap_library.h"
+
+namespace vistrell::host {
+
+namespace {
+
+bool machine_installed = false; // one machine behind the seams at a time
+
+int32_t trivial_procedure(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam,
+                          int32_t /*extra1*/, int32_t /*extra2*/) {
+  if (message == 2) {
+    shell_post_quit();
+    return 0;
+  }
+  return shell_default_procedure(window, message, wparam, lparam);
+}
+
+constexpr char test_class_name[] = "VSHTEST";
+
+} // namespace
+
+std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* error) {
+  auto fail = [error](std::string message) -> std::unique_ptr<Machine> {
+    if (error != nullptr) *error = std::move(message);
+    return nullptr;
+  };
+  if (machine_installed) return fail("another machine is already running");
+
+  std::unique_ptr<Machine> m(new Machine());
+  m->platform_ = std::make_unique<Platform>();
+  Platform& platform = *m->platform_;
+
+  bool i_mapped = false;
+  for (const auto& [letter, folder] : options.drives) {
+    std::string why;
+    if (!platform.drives().map(letter, folder, &why))
+      return fail(why);
+    if (std::toupper(static_cast<unsigned char>(letter)) == 'I') i_mapped = true;
+  }
+  if (options.builtin_library && !i_mapped) {
+    // Without the built-in folder the battery indicator simply finds nothing.
+    platform.drives().map('I', builtin_library_folder(), nullptr);
+  }
+  platform.heap().set_budget(options.far_heap);
+
+  if (options.text) {
+    std::string why;
+    m->text_ = TextRenderer::open(&why);
+    if (!m->text_) m->text_problem_ = why.empty() ? "no Japanese 16-dot font found" : why;
+  }
+
+  m->trace_.keep_in_memory(options.trace_in_memory);
+  m->trace_.stream_to(options.trace_stream);
+
+  if (options.frontend) {
+    m->frontend_ = std::move(options.frontend);
+  } else {
+    HeadlessOptions h;
+    h.events = std::move(options.events);
+    h.until_ms = options.until_ms;
+    h.limit_ms = options.limit_ms;
+    auto headless = std::make_unique<HeadlessFrontend>(std::move(h));
+    m->headless_ = headless.get();
+    m->frontend_ = std::move(headless);
+  }
+
+  ShellEnvironment env;
+  env.screen = platform.screen().data();
+  env.text = m->text_.get();
+  Drives* drives = &platform.drives();
+  env.resolve = [drives](std::string_view dos_path) { return drives->resolve(dos_path, false); };
+  env.battery = options.battery;
+  env.initial_device_level = options.initial_device_level;
+  m->shell_ = std::make_unique<Shell>(*m->frontend_, m->trace_, std::move(env));
+
+  m->platform_scope_ = std::make_unique<PlatformScope>(platform);
+  shell_install_host(&Shell::gate, m->shell_.get());
+  machine_installed = true;
+  return m;
+}
+
+Machine::~Machine() {
+  if (shell_) {
+    shell_install_host(nullptr, nullptr);
+    machine_installed = false;
+  }
+  platform_scope_.reset();
+}
+
+Platform& Machine::platform() { return *platform_; }
+
+uint8_t* Machine::screen() { return platform_->screen().data(); }
+
+uint16_t Machine::create_test_window(shell_window_callback proc) {
+  if (shell_->window_alive()) return 0;
+  if (test_class_registered_) {
+    shell_unregister_class(test_class_name, shell_get_instance());
+    test_class_registered_ = false;
+  }
+  const uint16_t instance = shell_get_instance();
+  const window_class_record record{proc != nullptr ? proc : &trivial_procedure, instance, 0, 0,
+                                   test_class_name};
+  if (shell_register_class(&record) == 0) return 0;
+  test_class_registered_ = true;
+  return shell_create_window(instance, test_class_name, 0, 0, 0, 0);
+}
+
+int Machine::run(EntryFunction entry, std::vector<std::string> argv) {
+  if (entry == nullptr) return 255;
+  std::vector<std::vector<char>> storage;
+  storage.reserve(argv.size());
+  std::vector<char*> pointers;
+  for (const std::string& a : argv) {
+    storage.emplace_back(a.begin(), a.end());
+    storage.back().push_back('\0');
+    pointers.push_back(storage.back().data());
+  }
+  pointers.push_back(nullptr);
+  const auto argc = static_cast<int16_t>(std::min<std::size_t>(argv.size(), 0x7FFF));
+  return entry(argc, pointers.data());
+}
+
+bool Machine::run_loop_for(uint64_t span_ms) {
+  const uint64_t hook =
+      shell_->at_time(shell_->now_ms() + span_ms, [this] { shell_->request_loop_end(); });
+  uint8_t record[MESSAGE_RECORD_BYTES] = {};
+  while (shell_get_message(record, 0) != 0) {
+    if (shell_filter_message_144(record) != 0) continue;
+    if (shell_filter_message_142(record) != 0) continue;
+    shell_dispatch_message(record);
+  }
+  shell_->cancel_at_time(hook);
+  return shell_->loop_ended();
+}
+
+void Machine::run_loop() {
+  uint8_t record[MESSAGE_RECORD_BYTES] = {};
+  while (shell_get_message(record, 0) != 0) {
+    if (shell_filter_message_144(record) != 0) continue;
+    if (shell_filter_message_142(record) != 0) continue;
+    shell_dispatch_message(record);
+  }
+}
+
+uint16_t Machine::run_window(shell_window_callback proc, uint64_t span_ms) {
+  const uint16_t window = create_test_window(proc);
+  if (window != 0) run_loop_for(span_ms);
+  return window;
+}
+
+} // namespace vistrell::host

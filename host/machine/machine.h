@@ -1,0 +1,108 @@
+// The whole emulated handheld for the command line and for tests: the
+// platform (drives, far heap, screen memory), the shell and its frontend,
+// installed behind the program's seams for the Machine's lifetime.
+#pragma once
+#include "host/host_only.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/frontend/frontend.h"
+#include "host/headless/headless_frontend.h"
+#include "host/frontend/input.h"
+#include "host/services/services.h"
+#include "host/services/trace.h"
+#include "shell/shell.h"
+
+namespace vistrell::host {
+
+class Platform;
+class PlatformScope;
+class TextRenderer;
+
+// The program's entry function (vistrell_main of frame/main.h).
+using EntryFunction = int16_t (*)(int16_t argc, char** argv);
+
+struct MachineOptions {
+  std::map<char, std::filesystem::path> drives; // letter (either case) -> folder
+  std::optional<uint64_t> far_heap;             // budget in bytes
+  std::optional<int> battery;                   // 0-3, 4 mains; else the host's
+  bool trace_in_memory = true;
+  std::ostream* trace_stream = nullptr; // JSON lines (--trace)
+  // Headless run (used when no frontend is given).
+  std::vector<InputEvent> events;
+  std::optional<uint64_t> until_ms;
+  std::optional<uint64_t> limit_ms = 3'600'000; // see HeadlessOptions
+  // Another frontend (the desktop window); nullptr: headless.
+  std::unique_ptr<Frontend> frontend;
+  // Draw text with the installed Japanese font (off: text is only traced).
+  bool text = true;
+  // Map I: to the built-in library folder unless `drives` maps I:.
+  bool builtin_library = true;
+  int16_t initial_device_level = 1;
+};
+
+class Machine {
+public:
+  // Builds and installs the machine. nullptr with one clear line in *error
+  // when a drive cannot be mapped or another machine is installed.
+  static std::unique_ptr<Machine> create(MachineOptions options, std::string* error);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Platform& platform();
+  Shell& shell() { return *shell_; }
+  Trace& trace() { return trace_; }
+  Frontend& frontend() { return *frontend_; }
+  HeadlessFrontend* headless() { return headless_; } // nullptr with another frontend
+  uint8_t* screen();
+  // Why text is not drawn ("" when the font loaded or text is off).
+  const std::string& text_problem() const { return text_problem_; }
+
+  // Failure injection: the next n timer starts (service 32) fail.
+  void fail_next_timer_starts(int n) { shell_->fail_next_timer_starts(n); }
+
+  // Calls fn when the clock reaches t (snapshots).
+  void at_time(uint64_t t_ms, std::function<void()> fn) { shell_->at_time(t_ms, std::move(fn)); }
+
+  // Registers a class of its own and creates the window, with `proc` as its
+  // procedure (a trivial one that passes everything to default handling
+  // when nullptr). Returns the window, 0 when that failed.
+  uint16_t create_test_window(shell_window_callback proc = nullptr);
+
+  // Runs the entry function with that argument vector; its exit value.
+  int run(EntryFunction entry, std::vector<std::string> argv);
+
+  // Runs the program's message loop (get, 144, 142, dispatch, all through
+  // the gate) for up to span_ms on the clock. Returns true when the loop
+  // ended by itself (get_message returned 0), false when time ran out.
+  bool run_loop_for(uint64_t span_ms);
+  // The same, until get_message returns 0 (or the headless safety net ends it).
+  void run_loop();
+  // Registers a class, creates a window with `proc` and runs the loop for
+  // span_ms. Returns the window (0 when it could not be made).
+  uint16_t run_window(shell_window_callback proc, uint64_t span_ms);
+
+private:
+  Machine() = default;
+
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<PlatformScope> platform_scope_;
+  std::unique_ptr<TextRenderer> text_;
+  std::string text_problem_;
+  Trace trace_;
+  std::unique_ptr<Frontend> frontend_;
+  HeadlessFrontend* headless_ = nullptr;
+  std::unique_ptr<Shell> shell_;
+  bool test_class_registered_ = false;
+};
+
+} // namespace vistrell::host

@@ -1,0 +1,219 @@
+#include "host/services/trace.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ostream>
+
+#include "shell/shell.h"
+
+namespace vistrell::host {
+
+int64_t TraceRecord::number(std::size_t arg) const {
+  if (arg >= args.size()) return 0;
+  const auto* n = std::get_if<int64_t>(&args[arg]);
+  return n ? *n : 0;
+}
+
+std::string TraceRecord::text(std::size_t arg) const {
+  if (arg >= args.size()) return {};
+  const auto* t = std::get_if<std::string>(&args[arg]);
+  return t ? *t : std::string{};
+}
+
+bool TraceRecord::is_null(std::size_t arg) const {
+  return arg < args.size() && std::holds_alternative<TraceNull>(args[arg]);
+}
+
+Trace::Trace(bool keep_in_memory) : keep_(keep_in_memory) {}
+
+void Trace::stream_to(std::ostream* out) {
+  out_ = out;
+  if (out_ != nullptr) flush();
+}
+
+void Trace::keep_in_memory(bool keep) { keep_ = keep; }
+
+std::size_t Trace::begin(uint64_t t_ms, uint16_t service, std::vector<TraceValue> args) {
+  TraceRecord r;
+  r.t_ms = t_ms;
+  r.service = service;
+  if (const char* name = shell_service_name(service))
+    r.name = name;
+  else
+    r.name = "shell_service_" + std::to_string(service);
+  r.args = std::move(args);
+  records_.push_back(std::move(r));
+  done_.push_back(false);
+  return base_ + records_.size() - 1;
+}
+
+void Trace::finish(std::size_t handle, int64_t result) {
+  if (handle < base_ || handle - base_ >= records_.size()) return;
+  records_[handle - base_].result = result;
+  done_[handle - base_] = true;
+  flush();
+}
+
+void Trace::flush() {
+  // Lines go out in the order the calls began; a call that has not returned
+  // yet (a dispatch, a hand-over) holds back the ones that began after it.
+  while (streamed_ - base_ < records_.size() && done_[streamed_ - base_]) {
+    if (out_ != nullptr) *out_ << to_json(records_[streamed_ - base_]) << '\n';
+    ++streamed_;
+  }
+  if (!keep_ && streamed_ > base_) {
+    const std::size_t n = streamed_ - base_;
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(n));
+    done_.erase(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(n));
+    base_ = streamed_;
+  }
+}
+
+std::vector<TraceRecord> Trace::calls(uint16_t service) const {
+  std::vector<TraceRecord> out;
+  for (const auto& r : records_)
+    if (r.service == service) out.push_back(r);
+  return out;
+}
+
+std::size_t Trace::count(uint16_t service) const {
+  std::size_t n = 0;
+  for (const auto& r : records_)
+    if (r.service == service) ++n;
+  return n;
+}
+
+std::vector<uint16_t> Trace::services() const {
+  std::vector<uint16_t> out;
+  out.reserve(records_.size());
+  for (const auto& r : records_)
+    out.push_back(r.service);
+  return out;
+}
+
+void Trace::clear() {
+  // Calls still running keep their place so that finish() finds them.
+  std::size_t keep_from = records_.size();
+  for (std::size_t i = 0; i < records_.size(); ++i)
+    if (!done_[i]) {
+      keep_from = i;
+      break;
+    }
+  if (streamed_ < base_ + keep_from) streamed_ = base_ + keep_from;
+  records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(keep_from));
+  done_.erase(done_.begin(), done_.begin() + static_cast<std::ptrdiff_t>(keep_from));
+  base_ += keep_from;
+}
+
+std::string Trace::json_string(std::string_view utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    default:
+      if (u < 0x20 || u == 0x7F) {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+        out += buffer;
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string Trace::to_json(const TraceRecord& r) {
+  std::string out = "{\"t_ms\":" + std::to_string(r.t_ms) +
+                    ",\"service\":" + std::to_string(r.service) +
+                    ",\"name\":" + json_string(r.name) + ",\"args\":[";
+  for (std::size_t i = 0; i < r.args.size(); ++i) {
+    if (i > 0) out += ',';
+    const TraceValue& v = r.args[i];
+    if (const auto* n = std::get_if<int64_t>(&v))
+      out += std::to_string(*n);
+    else if (const auto* t = std::get_if<std::string>(&v))
+      out += json_string(*t);
+    else
+      out += "null";
+  }
+  out += "],\"result\":" + std::to_string(r.result) + "}";
+  return out;
+}
+
+namespace {
+
+// One iconv descriptor for the life of the program's trace.
+class Cp932Converter {
+public:
+  Cp932Converter() : cd_(iconv_open("UTF-8", "CP932")) {}
+  ~Cp932Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Cp932Converter(const Cp932Converter&) = delete;
+  Cp932Converter& operator=(const Cp932Converter&) = delete;
+
+  std::string convert(std::string_view in) {
+    std::string out;
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      for (const char c : in)
+        out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+      return out;
+    }
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::size_t pos = 0;
+    char buffer[256];
+    while (pos < in.size()) {
+      char* src = const_cast<char*>(in.data() + pos);
+      std::size_t src_left = in.size() - pos;
+      char* dst = buffer;
+      std::size_t dst_left = sizeof buffer;
+      const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      out.append(buffer, static_cast<std::size_t>(dst - buffer));
+      pos = static_cast<std::size_t>(src - in.data());
+      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        // A byte that does not convert (or a lead byte at the end).
+        out += "\xEF\xBF\xBD";
+        ++pos;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+
+private:
+  iconv_t cd_;
+};
+
+} // namespace
+
+std::string cp932_text_to_utf8(std::string_view cp932) {
+  static thread_local Cp932Converter converter;
+  return converter.convert(cp932);
+}
+
+} // namespace vistrell::host

@@ -1,0 +1,146 @@
+#include "host/window/key_map.h"
+
+#include <cctype>
+#include <charconv>
+#include <fstream>
+
+#include "host/frontend/input.h"
+
+namespace vistrell::host {
+
+namespace {
+
+KeyBinding program(uint16_t code) { return {KeyBinding::program_key, code}; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+KeyMap::KeyMap() {
+  bindings_ = {
+      {SDLK_RETURN, program(keys::enter)},    {SDLK_KP_ENTER, program(keys::enter)},
+      {SDLK_ESCAPE, program(keys::esc)},      {SDLK_PAGEUP, program(keys::page_up)},
+      {SDLK_PAGEDOWN, program(keys::page_down)}, {SDLK_HOME, program(keys::home)},
+      {SDLK_LEFT, program(keys::left)},       {SDLK_UP, program(keys::up)},
+      {SDLK_RIGHT, program(keys::right)},     {SDLK_DOWN, program(keys::down)},
+      {SDLK_LALT, program(keys::title)},      {SDLK_RALT, program(keys::title)},
+      {SDLK_t, program(keys::title)},
+      // A second key for every command, for desktops that take the first:
+      // Space for Enter, Backspace for Esc, End for Home, [ and ] for the
+      // sections, W A S D and the keypad for the arrows (digits for the
+      // function keys below, T for the title key above).
+      {SDLK_SPACE, program(keys::enter)},     {SDLK_BACKSPACE, program(keys::esc)},
+      {SDLK_END, program(keys::home)},
+      {SDLK_LEFTBRACKET, program(keys::page_up)}, {SDLK_RIGHTBRACKET, program(keys::page_down)},
+      {SDLK_a, program(keys::left)},          {SDLK_w, program(keys::up)},
+      {SDLK_d, program(keys::right)},         {SDLK_s, program(keys::down)},
+      {SDLK_KP_4, program(keys::left)},       {SDLK_KP_8, program(keys::up)},
+      {SDLK_KP_6, program(keys::right)},      {SDLK_KP_2, program(keys::down)},
+      {SDLK_F11, {KeyBinding::fullscreen, 0}}, {SDLK_F12, {KeyBinding::snapshot, 0}},
+  };
+  constexpr SDL_Keycode function_keys[10] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,
+                                             SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10};
+  constexpr SDL_Keycode digits[10] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_5,
+                                      SDLK_6, SDLK_7, SDLK_8, SDLK_9, SDLK_0};
+  for (uint16_t i = 0; i < 10; ++i) {
+    bindings_[function_keys[i]] = program(static_cast<uint16_t>(keys::f1 + i));
+    bindings_[digits[i]] = program(static_cast<uint16_t>(keys::f1 + i));
+  }
+}
+
+KeyBinding KeyMap::lookup(SDL_Keycode key) const {
+  const auto it = bindings_.find(key);
+  return it == bindings_.end() ? KeyBinding{} : it->second;
+}
+
+void KeyMap::bind(SDL_Keycode key, KeyBinding binding) {
+  if (binding.kind == KeyBinding::unbound)
+    bindings_.erase(key);
+  else
+    bindings_[key] = binding;
+}
+
+std::optional<KeyBinding> binding_of(std::string_view target) {
+  if (same_ignoring_case(target, "NONE")) return KeyBinding{};
+  if (same_ignoring_case(target, "FULLSCREEN")) return KeyBinding{KeyBinding::fullscreen, 0};
+  if (same_ignoring_case(target, "SNAPSHOT")) return KeyBinding{KeyBinding::snapshot, 0};
+  if (const auto code = key_code_of(target)) return program(*code);
+  if (target.size() > 2 && target.size() <= 6 && target[0] == '0' &&
+      (target[1] == 'x' || target[1] == 'X')) {
+    unsigned value = 0;
+    const char* first = target.data() + 2;
+    const char* last = target.data() + target.size();
+    const auto [end, ec] = std::from_chars(first, last, value, 16);
+    if (ec == std::errc() && end == last && value <= 0xFFFF)
+      return program(static_cast<uint16_t>(value));
+  }
+  return std::nullopt;
+}
+
+bool KeyMap::apply_line(std::string_view line, std::string* error) {
+  if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  line = trimmed(line);
+  if (line.empty()) return true;
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) {
+    if (error) *error = "expected \"KEY = TARGET\"";
+    return false;
+  }
+  const std::string key_name(trimmed(line.substr(0, eq)));
+  const std::string_view target = trimmed(line.substr(eq + 1));
+  if (key_name.empty() || target.empty()) {
+    if (error) *error = "expected \"KEY = TARGET\"";
+    return false;
+  }
+  const SDL_Keycode key = SDL_GetKeyFromName(key_name.c_str());
+  if (key == SDLK_UNKNOWN) {
+    if (error) *error = "unknown desktop key \"" + key_name + "\"";
+    return false;
+  }
+  const auto binding = binding_of(target);
+  if (!binding) {
+    if (error) *error = "unknown target \"" + std::string(target) + "\"";
+    return false;
+  }
+  bind(key, *binding);
+  return true;
+}
+
+bool KeyMap::load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (error) *error = "keymap " + file.string() + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string why;
+    if (!apply_line(line, &why)) {
+      if (error) *error = "keymap " + file.string() + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  if (in.bad()) {
+    if (error) *error = "keymap " + file.string() + ": read error";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vistrell::host

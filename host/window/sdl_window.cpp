@@ -1,0 +1,482 @@
+#include "host/window/sdl_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+
+#include "host/common/png_file.h"
+#include "host/frontend/input.h"
+#include "host/text/font.h"
+#include "host/sound/wav_file.h"
+
+namespace vistrell::host {
+
+namespace {
+
+constexpr int panel_w = screen_width;
+constexpr int panel_h = screen_height;
+constexpr int audio_rate = wav_sample_rate;
+constexpr std::string_view shell_line = "Shell - press any key to return to VISTRELL";
+
+std::atomic<bool> window_open{false};
+
+int rows_per_panel_row(Aspect aspect) { return aspect == Aspect::tall ? 2 : 1; }
+
+bool is_arrow(uint16_t code) { return code >= keys::left && code <= keys::down; }
+
+bool is_lone_modifier(SDL_Keycode key) {
+  return key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LGUI || key == SDLK_RGUI;
+}
+
+bool is_shift_or_ctrl(SDL_Keycode key) {
+  return key == SDLK_LSHIFT || key == SDLK_RSHIFT || key == SDLK_LCTRL || key == SDLK_RCTRL;
+}
+
+// Drivers that cannot block in SDL_WaitEventTimeout (SDL would poll every
+// millisecond): we sleep ourselves in coarser steps there.
+bool driver_waits(const char* driver) {
+  const std::string_view name = driver ? driver : "";
+  return name != "offscreen" && name != "dummy";
+}
+
+int fitting_scale(Aspect aspect) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 1;
+  const int by_width = usable.w / panel_w;
+  const int by_height = usable.h / (panel_h * rows_per_panel_row(aspect));
+  return std::max(1, std::min(by_width, by_height));
+}
+
+uint64_t frame_interval(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  int rate = 60;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+    rate = mode.refresh_rate;
+  // Rounded up, so frames never come faster than the display shows them.
+  return static_cast<uint64_t>((1000 + rate - 1) / rate);
+}
+
+std::filesystem::path unique_snapshot_path(const std::filesystem::path& folder) {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::error_code ec;
+  for (int n = 1;; ++n) {
+    std::string name = std::string("vistrell-") + stamp;
+    if (n > 1) name += "-" + std::to_string(n);
+    name += ".png";
+    const auto path = folder / name;
+    if (!std::filesystem::exists(path, ec)) return path;
+  }
+}
+
+}  // namespace
+
+uint64_t rest_ms(const QueueState& state) {
+  const uint64_t pause = idle_pause_ms(state);
+  // Once a chain has changed nothing for about a second (a paused movie),
+  // it rests longer between ticks: nothing it does can be seen, keys end
+  // the rest at once and a due timer caps it.
+  constexpr uint64_t resting_after = 110;
+  constexpr uint64_t long_rest = 50;
+  if (pause == 0 || state.idle_chain < resting_after) return pause;
+  uint64_t rest = long_rest;
+  if (state.next_deadline_ms)
+    rest = std::min(rest, *state.next_deadline_ms > state.now_ms ? *state.next_deadline_ms - state.now_ms
+                                                                 : uint64_t{0});
+  return std::max(rest, pause);
+}
+
+WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
+    : options_(options),
+      keys_(std::move(keys)),
+      palette_(palette_of(options.tint)),
+      start_(std::chrono::steady_clock::now()) {}
+
+WindowFrontend::~WindowFrontend() {
+  // Members go in reverse order: texture, renderer, window, audio, video.
+  texture_.reset();
+  renderer_.reset();
+  window_.reset();
+  audio_device_.reset();
+  audio_.reset();
+  video_.reset();
+  window_open = false;
+}
+
+std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& options, KeyMap keys,
+                                                     std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return std::unique_ptr<WindowFrontend>();
+  };
+  if (options.scale < 0 || options.scale > 64) return fail("scale must be 1 to 64");
+  if (window_open.exchange(true)) return fail("a window is already open");
+  std::unique_ptr<WindowFrontend> w(new WindowFrontend(options, std::move(keys)));
+
+  std::string why;
+  w->video_ = SdlSubsystem::start(SDL_INIT_VIDEO, &why);
+  if (!w->video_) return fail("no display (" + why + ")");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  w->efficient_wait_ = driver_waits(driver);
+  if (!w->efficient_wait_) {
+    // SDL falls back to its invisible drivers when it finds no display;
+    // only tests and benchmarks ask for them by name.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked || std::string_view(asked).find(driver) == std::string_view::npos)
+      return fail("no display (SDL found only its \"" + std::string(driver) +
+                  "\" driver)");
+  }
+
+  const int tall = rows_per_panel_row(options.aspect);
+  w->scale_ = options.scale > 0 ? options.scale : fitting_scale(options.aspect);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  w->window_.reset(SDL_CreateWindow("VISTRELL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    panel_w * w->scale_, panel_h * tall * w->scale_,
+                                    SDL_WINDOW_RESIZABLE));
+  if (!w->window_) return fail(std::string("cannot open the window: ") + SDL_GetError());
+  w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
+  if (!w->renderer_) return fail(std::string("cannot draw into the window: ") + SDL_GetError());
+  SDL_RenderSetLogicalSize(w->renderer_.get(), panel_w, panel_h * tall);
+  SDL_RenderSetIntegerScale(w->renderer_.get(), SDL_TRUE);
+  w->texture_.reset(SDL_CreateTexture(w->renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, panel_w, panel_h));
+  if (!w->texture_) return fail(std::string("cannot make the panel texture: ") + SDL_GetError());
+  w->frame_ms_ = frame_interval(w->window_.get());
+  SDL_StopTextInput();
+
+  // Sound is welcome but not needed: without it tones are only traced.
+  w->audio_ = SdlSubsystem::start(SDL_INIT_AUDIO, &why);
+  if (w->audio_) {
+    SDL_AudioSpec want{};
+    want.freq = audio_rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id != 0) {
+      w->audio_device_ = std::make_unique<SdlAudioDevice>(id);
+      SDL_PauseAudioDevice(id, 0);
+    } else {
+      std::cerr << "window: no sound (" << SDL_GetError() << ")\n";
+      w->audio_.reset();
+    }
+  } else {
+    std::cerr << "window: no sound (" << why << ")\n";
+  }
+  w->force_present_ = true;
+  return w;
+}
+
+uint64_t WindowFrontend::now_ms() const {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now() - start_)
+                                   .count());
+}
+
+// ---------------------------------------------------------------- events
+
+void WindowFrontend::send_key(InputSink& sink, uint16_t code, bool shift, bool ctrl) {
+  sink.key(now_ms(), code, shift, ctrl);
+}
+
+void WindowFrontend::request_close(InputSink& sink) {
+  if (close_in_this_pass_) return;  // the window's close and SDL's quit come as a pair
+  close_in_this_pass_ = true;
+  if (!close_sent_) {
+    close_sent_ = true;
+    sink.close(now_ms());
+  } else {
+    // Asked again while the program is still shutting down: stop the loop.
+    sink.end_loop();
+  }
+}
+
+void WindowFrontend::key_down(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered) {
+  const SDL_Keycode sym = key.keysym.sym;
+  const KeyBinding binding = keys_.lookup(sym);
+  if (!key.repeat) tap_candidate_ = is_lone_modifier(sym) ? sym : SDLK_UNKNOWN;
+  if (binding.kind == KeyBinding::fullscreen) {
+    if (!key.repeat) toggle_fullscreen();
+    return;
+  }
+  if (binding.kind == KeyBinding::snapshot) {
+    if (!key.repeat) take_snapshot();
+    return;
+  }
+  if (in_hand_over_) {
+    // Any key brings the user back; it is not passed on.
+    if (key.repeat || is_shift_or_ctrl(sym) || is_lone_modifier(sym) || back_sent_) return;
+    back_sent_ = true;
+    sink.back(now_ms());
+    delivered = true;
+    return;
+  }
+  if (binding.kind != KeyBinding::program_key || is_lone_modifier(sym)) return;
+  if (key.repeat && !is_arrow(binding.code)) return;
+  const uint16_t mod = key.keysym.mod;
+  send_key(sink, binding.code, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
+  delivered = true;
+}
+
+void WindowFrontend::key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered) {
+  const SDL_Keycode sym = key.keysym.sym;
+  if (sym != tap_candidate_) return;
+  tap_candidate_ = SDLK_UNKNOWN;
+  // Alt (or another modifier) pressed and released alone: its binding now,
+  // so that Alt+Tab and the like send nothing.
+  const KeyBinding binding = keys_.lookup(sym);
+  if (binding.kind != KeyBinding::program_key || in_hand_over_) return;
+  const SDL_Keymod mod = SDL_GetModState();
+  send_key(sink, binding.code, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
+  delivered = true;
+}
+
+bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
+  bool delivered = false;
+  switch (event.type) {
+    case SDL_QUIT:
+      request_close(sink);
+      delivered = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        request_close(sink);
+        delivered = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        force_present_ = true;
+      }
+      break;
+    case SDL_KEYDOWN:
+      key_down(event.key, sink, delivered);
+      break;
+    case SDL_KEYUP:
+      key_up(event.key, sink, delivered);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (in_hand_over_ && !back_sent_) {
+        back_sent_ = true;
+        sink.back(now_ms());
+        delivered = true;
+      }
+      break;
+    default:
+      break;
+  }
+  return delivered;
+}
+
+bool WindowFrontend::handle_pending(InputSink& sink) {
+  bool delivered = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) delivered = handle(event, sink) || delivered;
+  return delivered;
+}
+
+bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
+  if (efficient_wait_) {
+    SDL_Event event;
+    int got = 0;
+    if (!timeout_ms)
+      got = SDL_WaitEvent(&event);
+    else
+      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
+    bool delivered = got != 0 && handle(event, sink);
+    return handle_pending(sink) || delivered;
+  }
+  // Nothing from outside can arrive with these drivers but what this thread
+  // pushed (and SDL's quit on a signal), so whole sleeps lose nothing.
+  constexpr uint64_t step_ms = 100;
+  SDL_Delay(static_cast<uint32_t>(timeout_ms ? std::min(*timeout_ms, step_ms) : step_ms));
+  return handle_pending(sink);
+}
+
+// ---------------------------------------------------------------- pump
+
+void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
+  program_screen_ = state.screen;
+  close_in_this_pass_ = false;
+  bool delivered = handle_pending(sink);
+
+  std::optional<uint64_t> until;  // nullopt: until input
+  uint64_t now = now_ms();
+  if (state.empty) {
+    until = state.next_deadline_ms;
+  } else {
+    until = now + (options_.pacing ? rest_ms(state) : 0);
+  }
+  const bool will_wait = !delivered && (!until || *until > now);
+  consider_present(now, will_wait);
+
+  while (!delivered) {
+    now = now_ms();
+    if (present_pending_ && now >= next_present_ms_) {
+      present(now);
+      present_pending_ = false;
+    }
+    if (until && now >= *until) break;
+    std::optional<uint64_t> wake = until;
+    if (present_pending_) wake = wake ? std::min(*wake, next_present_ms_) : next_present_ms_;
+    const std::optional<uint64_t> timeout =
+        wake ? std::optional<uint64_t>(std::max<uint64_t>(*wake - std::min(*wake, now), 1))
+             : std::nullopt;
+    delivered = wait(timeout, sink);
+    if (force_present_) consider_present(now_ms(), true);
+  }
+}
+
+const uint8_t* WindowFrontend::shown_screen() const {
+  if (in_hand_over_ && shell_screen_) return shell_screen_->data();
+  return program_screen_;
+}
+
+bool WindowFrontend::shown_changed() const {
+  const uint8_t* screen = shown_screen();
+  if (!screen) return false;
+  if (force_present_ || !presented_valid_) return true;
+  return std::memcmp(screen, presented_.data(), screen_bytes) != 0;
+}
+
+void WindowFrontend::consider_present(uint64_t now, bool about_to_wait) {
+  if (now >= next_present_ms_) {
+    if (shown_changed()) present(now);
+    present_pending_ = false;
+  } else if (about_to_wait && !present_pending_) {
+    present_pending_ = shown_changed();
+  }
+}
+
+void WindowFrontend::present(uint64_t now) {
+  const uint8_t* screen = shown_screen();
+  if (!screen) return;
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) return;
+  convert_panel(screen, palette_, static_cast<uint32_t*>(pixels), pitch / 4);
+  SDL_UnlockTexture(texture_.get());
+  std::memcpy(presented_.data(), screen, screen_bytes);
+  presented_valid_ = true;
+  force_present_ = false;
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  SDL_RenderPresent(renderer_.get());
+  ++presented_frames_;
+  next_present_ms_ = now + frame_ms_;
+}
+
+bool WindowFrontend::read_frame(std::vector<uint32_t>& argb, int& width, int& height) {
+  if (SDL_GetRendererOutputSize(renderer_.get(), &width, &height) != 0) return false;
+  argb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  // Logical scaling applies to the read rectangle too: read the whole output.
+  SDL_RenderSetLogicalSize(renderer_.get(), 0, 0);
+  const int ok = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                      argb.data(), width * 4);
+  SDL_RenderSetLogicalSize(renderer_.get(), panel_w, panel_h * rows_per_panel_row(options_.aspect));
+  return ok == 0;
+}
+
+// ---------------------------------------------------------------- the rest
+
+void WindowFrontend::tone(int16_t pitch, int16_t length) {
+  if (!audio_device_) return;
+  samples_.clear();
+  render_tone(Tone{pitch, length}, audio_rate, samples_);
+  if (samples_.empty()) return;
+  // Queued behind the tones before it; SDL plays them from its own thread.
+  SDL_QueueAudio(audio_device_->id(), samples_.data(),
+                 static_cast<uint32_t>(samples_.size() * sizeof(int16_t)));
+}
+
+bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const {
+  // The key message being handled carried its modifiers: a quick tap of
+  // Shift+F1 still counts even if Shift is up by now.
+  if (Frontend::key_held(key, dispatched)) return true;
+  const SDL_Keymod mod = SDL_GetModState();
+  if (key == keys::shift) return (mod & KMOD_SHIFT) != 0;
+  if (key == keys::ctrl) return (mod & KMOD_CTRL) != 0;
+  int count = 0;
+  const uint8_t* state = SDL_GetKeyboardState(&count);
+  bool held = false;
+  keys_.for_each_key_of(key, [&](SDL_Keycode k) {
+    const int sc = static_cast<int>(SDL_GetScancodeFromKey(k));
+    if (sc > 0 && sc < count && state[sc] != 0) held = true;
+  });
+  return held;
+}
+
+void WindowFrontend::draw_shell_screen() {
+  if (!shell_screen_) shell_screen_ = std::make_unique<ScreenMemory>();
+  shell_screen_->fill(0x55);  // light grey everywhere
+  if (!shell_text_tried_) {
+    shell_text_tried_ = true;
+    std::string why;
+    shell_text_ = TextRenderer::open(&why);
+  }
+  if (shell_text_) {
+    const int x = (panel_w - TextRenderer::text_width(shell_line)) / 2;
+    shell_text_->draw(shell_screen_->data(), x, (panel_h - TextRenderer::cell_height) / 2,
+                      shell_line, 3, std::nullopt);
+  } else {
+    // No font: a dark bar where the line would be.
+    for (int y = 112; y < 128; ++y)
+      std::memset(shell_screen_->data() + static_cast<std::size_t>(y) * screen_row_bytes + 40, 0xFF,
+                  80);
+  }
+}
+
+void WindowFrontend::hand_over_begins(HandOver /*kind*/) {
+  in_hand_over_ = true;
+  back_sent_ = false;
+  draw_shell_screen();
+  force_present_ = true;
+  title_ = "VISTRELL - shell";
+  SDL_SetWindowTitle(window_.get(), title_.c_str());
+}
+
+void WindowFrontend::hand_over_ends() {
+  in_hand_over_ = false;
+  back_sent_ = false;
+  force_present_ = true;
+  title_ = "VISTRELL";
+  SDL_SetWindowTitle(window_.get(), title_.c_str());
+}
+
+std::string WindowFrontend::title() const { return SDL_GetWindowTitle(window_.get()); }
+
+void WindowFrontend::toggle_fullscreen() {
+  const uint32_t flags = SDL_GetWindowFlags(window_.get());
+  const bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  force_present_ = true;
+}
+
+void WindowFrontend::take_snapshot() {
+  if (!program_screen_) return;
+  const auto path = unique_snapshot_path(options_.snapshot_folder);
+  std::string why;
+  std::string text;
+  if (write_panel_png(path, program_screen_, &why)) {
+    last_snapshot_ = path.string();
+    text = "snapshot: " + last_snapshot_;
+  } else {
+    text = "snapshot failed: " + why;
+  }
+  std::cerr << text << "\n";
+  SDL_SetWindowTitle(window_.get(), (title_ + " - " + text).c_str());
+}
+
+}  // namespace vistrell::host

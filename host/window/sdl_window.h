@@ -1,0 +1,118 @@
+// The desktop window frontend itself. The launcher only needs the factory
+// of window_frontend.h; tests and the benchmark use this class to look at
+// what the window shows.
+#pragma once
+#include "host/host_only.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/platform/screen_memory.h"
+#include "host/window/key_map.h"
+#include "host/window/panel_image.h"
+#include "host/window/sdl_handles.h"
+#include "host/window/window_options.h"
+#include "host/frontend/frontend.h"
+
+namespace vistrell::host {
+
+class TextRenderer;
+
+// How long pump rests before handing out the next message of a busy queue:
+// idle_pause_ms, lengthened for a chain that has been idle for a while.
+uint64_t rest_ms(const QueueState& state);
+
+class WindowFrontend final : public Frontend {
+ public:
+  // See make_window_frontend.
+  static std::unique_ptr<WindowFrontend> open(const WindowOptions& options, KeyMap keys,
+                                              std::string* error);
+  ~WindowFrontend() override;
+  WindowFrontend(const WindowFrontend&) = delete;
+  WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+  uint64_t now_ms() const override;
+  void pump(const QueueState& state, InputSink& sink) override;
+  bool counts_idle_chain() const override { return options_.pacing; }
+  void tone(int16_t pitch, int16_t length) override;
+  bool key_held(uint16_t key, const KeyContext& dispatched) const override;
+  void hand_over_begins(HandOver kind) override;
+  void hand_over_ends() override;
+
+  // ---- for tests and the benchmark ----
+  // Draws the current frame again and reads it back: window-sized ARGB rows.
+  bool read_frame(std::vector<uint32_t>& argb, int& width, int& height);
+  uint64_t presented_frames() const { return presented_frames_; }
+  int scale() const { return scale_; }
+  uint64_t frame_interval_ms() const { return frame_ms_; }
+  std::string title() const;
+  // The last snapshot written by F12 (empty before one).
+  const std::string& last_snapshot() const { return last_snapshot_; }
+
+ private:
+  WindowFrontend(const WindowOptions& options, KeyMap keys);
+
+  // Handles one event; true when it delivered something into the sink.
+  bool handle(const SDL_Event& event, InputSink& sink);
+  bool handle_pending(InputSink& sink);
+  void key_down(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered);
+  void key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered);
+  void request_close(InputSink& sink);
+  void send_key(InputSink& sink, uint16_t code, bool shift, bool ctrl);
+  void toggle_fullscreen();
+  void take_snapshot();
+
+  // Waits for an event at most timeout_ms (nullopt: without end); true
+  // when one was handled that delivered input.
+  bool wait(std::optional<uint64_t> timeout_ms, InputSink& sink);
+
+  const uint8_t* shown_screen() const;
+  bool shown_changed() const;
+  void consider_present(uint64_t now, bool about_to_wait);
+  void present(uint64_t now);
+  void draw_shell_screen();
+
+  WindowOptions options_;
+  KeyMap keys_;
+  Palette palette_;
+  std::chrono::steady_clock::time_point start_;
+  std::unique_ptr<SdlSubsystem> video_;
+  std::unique_ptr<SdlSubsystem> audio_;
+  std::unique_ptr<SdlAudioDevice> audio_device_;
+  SdlWindowPtr window_;
+  SdlRendererPtr renderer_;
+  SdlTexturePtr texture_;
+  bool efficient_wait_ = true;
+  int scale_ = 1;
+  uint64_t frame_ms_ = 17;
+
+  const uint8_t* program_screen_ = nullptr;  // the shell's, as the last pump saw it
+  std::array<uint8_t, screen_bytes> presented_{};  // what the window shows now
+  bool presented_valid_ = false;
+  bool force_present_ = false;
+  bool present_pending_ = false;
+  uint64_t next_present_ms_ = 0;
+  uint64_t presented_frames_ = 0;
+
+  bool in_hand_over_ = false;
+  bool back_sent_ = false;
+  std::unique_ptr<ScreenMemory> shell_screen_;
+  std::unique_ptr<TextRenderer> shell_text_;
+  bool shell_text_tried_ = false;
+
+  bool close_sent_ = false;
+  bool close_in_this_pass_ = false;
+  SDL_Keycode tap_candidate_ = SDLK_UNKNOWN;  // a lone modifier key, sent on release
+  std::string title_ = "VISTRELL";
+  std::string last_snapshot_;
+  std::vector<int16_t> samples_;
+};
+
+}  // namespace vistrell::host

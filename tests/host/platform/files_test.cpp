@@ -1,0 +1,266 @@
+// The DOS file streams as the program reaches them: the free functions of
+// shell/platform.h over an installed platform with drive C: mapped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/platform/handheld_platform.h"
+#include "device/platform.h"
+#include "tests/host/platform/fs_fixture.h"
+
+namespace fs = std::filesystem;
+using vistrell::host::Platform;
+using vistrell::host::PlatformScope;
+
+namespace {
+
+class FilesTest : public fs_test::TempFolder {
+ protected:
+  void SetUp() override {
+    TempFolder::SetUp();
+    std::string error;
+    ASSERT_TRUE(platform_.drives().map('C', root_, &error)) << error;
+    scope_.emplace(platform_);
+  }
+  void TearDown() override {
+    EXPECT_EQ(platform_.files().open_files(), 0u) << "a test left a file open";
+    scope_.reset();
+    TempFolder::TearDown();
+  }
+  // Reads the rest of a stream with getc.
+  static std::string rest(dos_file* f) {
+    std::string out;
+    for (int16_t c; (c = file_getc(f)) != FILE_EOF;) out.push_back(static_cast<char>(c));
+    return out;
+  }
+
+  Platform platform_;
+  std::optional<PlatformScope> scope_;
+};
+
+TEST_F(FilesTest, TextModeReadsCrLfAsLfAndTellsFileOffsets) {
+  put("S.TXT", "ab\r\ncd\r\re\n\r\n");
+  dos_file* f = file_open("C:\\s.txt", "r");
+  ASSERT_NE(f, nullptr);
+  char line[16];
+  struct Step {
+    const char* text;
+    int32_t tell_after;
+  };
+  const Step steps[] = {{"ab\n", 4}, {"cd\r\re\n", 10}, {"\n", 12}};
+  std::vector<int32_t> starts;
+  for (const Step& s : steps) {
+    starts.push_back(file_tell(f));
+    ASSERT_NE(file_gets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, s.text);
+    EXPECT_EQ(file_tell(f), s.tell_after);
+  }
+  EXPECT_EQ(file_gets(line, sizeof line, f), nullptr);
+  // Every told start leads back to the same line.
+  for (std::size_t i = std::size(steps); i-- > 0;) {
+    ASSERT_EQ(file_seek(f, starts[i], FILE_SEEK_SET), 0);
+    ASSERT_NE(file_gets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, steps[i].text);
+  }
+  // Seeking into the middle of a pair sets the raw position.
+  ASSERT_EQ(file_seek(f, 3, FILE_SEEK_SET), 0);
+  EXPECT_EQ(file_getc(f), '\n');
+  EXPECT_EQ(file_tell(f), 4);
+  EXPECT_EQ(file_close(f), 0);
+
+  f = file_open("C:\\S.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(rest(f), "ab\r\ncd\r\re\n\r\n");
+  file_close(f);
+}
+
+TEST_F(FilesTest, PairSplitAcrossTheBufferAndLongReads) {
+  // 65535 bytes put the CR at the end of the first buffer fill.
+  std::string text(65535, 'x');
+  text += "\r\nend\r";
+  put("BIG.TXT", text);
+  dos_file* f = file_open("C:\\BIG.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  std::vector<char> got(70000);
+  const uint32_t n = file_read(got.data(), static_cast<uint32_t>(got.size()), f);
+  EXPECT_EQ(std::string(got.data(), n), std::string(65535, 'x') + "\nend\r");  // a lone CR stays
+  EXPECT_EQ(file_tell(f), static_cast<int32_t>(text.size()));
+  file_close(f);
+
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919u) >> 3);
+  put("RAW.BIN", bytes);
+  f = file_open("C:\\RAW.BIN", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string back;
+  for (uint32_t chunk : {1000u, 150000u, 100000u}) {
+    std::vector<char> buffer(chunk);
+    const uint32_t got_bytes = file_read(buffer.data(), chunk, f);
+    back.append(buffer.data(), got_bytes);
+    EXPECT_EQ(file_tell(f), static_cast<int32_t>(back.size()));
+  }
+  EXPECT_EQ(back, bytes);
+  file_close(f);
+}
+
+TEST_F(FilesTest, UngetcStandsForTheBytesItGaveBack) {
+  put("U.TXT", "a\r\nb");
+  dos_file* f = file_open("C:\\U.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_getc(f), 'a');
+  EXPECT_EQ(file_getc(f), '\n');
+  EXPECT_EQ(file_tell(f), 3);
+  EXPECT_EQ(file_ungetc('\n', f), '\n');
+  EXPECT_EQ(file_tell(f), 1);  // before the pair again
+  EXPECT_EQ(file_ungetc('z', f), FILE_EOF);  // one byte of push-back
+  EXPECT_EQ(file_getc(f), '\n');
+  EXPECT_EQ(file_getc(f), 'b');
+  EXPECT_EQ(file_getc(f), FILE_EOF);
+  EXPECT_EQ(file_ungetc(FILE_EOF, f), FILE_EOF);
+  EXPECT_EQ(file_ungetc('q', f), 'q');
+  char line[8];
+  ASSERT_NE(file_gets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "q");
+  file_close(f);
+}
+
+TEST_F(FilesTest, TextModeWritesCrLf) {
+  dos_file* f = file_open("C:\\OUT.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_write("12\n3\n", 5, f), 5u);
+  EXPECT_EQ(file_tell(f), 7);
+  EXPECT_EQ(file_close(f), 0);
+  EXPECT_EQ(slurp(root_ / "OUT.TXT"), "12\r\n3\r\n");
+
+  f = file_open("C:\\OUT.TXT", "a");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_write("x\n", 2, f), 2u);
+  file_close(f);
+  EXPECT_EQ(slurp(root_ / "OUT.TXT"), "12\r\n3\r\nx\r\n");
+
+  f = file_open("C:\\OUT.TXT", "wb");  // emptied, bytes as they are
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_write("a\nb", 3, f), 3u);
+  file_close(f);
+  EXPECT_EQ(slurp(root_ / "OUT.TXT"), "a\nb");
+
+  f = file_open("C:\\OUT.TXT", "r+b");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_getc(f), 'a');
+  EXPECT_EQ(file_write("Z", 1, f), 1u);
+  EXPECT_EQ(file_getc(f), 'b');
+  file_close(f);
+  EXPECT_EQ(slurp(root_ / "OUT.TXT"), "aZb");
+}
+
+TEST_F(FilesTest, SeekRules) {
+  put("TEN.BIN", "0123456789");
+  dos_file* f = file_open("C:\\TEN.BIN", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_seek(f, -3, FILE_SEEK_END), 0);
+  EXPECT_EQ(file_getc(f), '7');
+  EXPECT_EQ(file_seek(f, -2, FILE_SEEK_CUR), 0);
+  EXPECT_EQ(file_tell(f), 6);
+  EXPECT_EQ(file_seek(f, -7, FILE_SEEK_SET), -1);  // before the start: nothing moves
+  EXPECT_EQ(file_tell(f), 6);
+  EXPECT_EQ(file_seek(f, 0, 7), -1);
+  EXPECT_EQ(file_seek(f, 10, FILE_SEEK_SET), 0);   // the end itself is fine
+  EXPECT_EQ(file_seek(f, 5, FILE_SEEK_CUR), -1);   // beyond: fails, stays at the end
+  EXPECT_EQ(file_tell(f), 10);
+  EXPECT_EQ(file_seek(f, 0, FILE_SEEK_SET), 0);
+  EXPECT_EQ(file_seek(f, 100000, FILE_SEEK_SET), -1);
+  EXPECT_EQ(file_tell(f), 10);
+  EXPECT_EQ(file_getc(f), FILE_EOF);
+  file_close(f);
+
+  f = file_open("C:\\NEW.BIN", "wb");  // a file being written may grow by seeking
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_seek(f, 3, FILE_SEEK_SET), 0);
+  EXPECT_EQ(file_write("x", 1, f), 1u);
+  file_close(f);
+  EXPECT_EQ(slurp(root_ / "NEW.BIN"), std::string("\0\0\0x", 4));
+}
+
+TEST_F(FilesTest, OpenFailures) {
+  put("A.TXT", "a");
+  fs::create_directories(root_ / "DIR");
+  for (const char* mode : {"", "x", "rr", "r+x", "rbt", "q"}) {
+    EXPECT_EQ(file_open("C:\\A.TXT", mode), nullptr) << mode;
+  }
+  EXPECT_EQ(file_open("C:\\DIR", "r"), nullptr);
+  EXPECT_EQ(file_open("C:\\DIR", "w"), nullptr);
+  EXPECT_EQ(file_open("C:\\MISSING.TXT", "r"), nullptr);
+  EXPECT_EQ(file_open("E:\\A.TXT", "r"), nullptr);
+  EXPECT_EQ(file_open(nullptr, "r"), nullptr);
+
+  platform_.files().fail_next_opens(2);
+  EXPECT_EQ(file_open("C:\\A.TXT", "r"), nullptr);
+  EXPECT_EQ(file_open("C:\\A.TXT", "rb"), nullptr);
+  dos_file* f = file_open("C:\\A.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(file_close(f), 0);
+  EXPECT_EQ(file_close(nullptr), 0);
+}
+
+TEST_F(FilesTest, Cp932NamesOnDisk) {
+  put("DATA/受信BOX/VISTRELL.TXT", "A:\\X.TXT\r\n");
+  fs::create_directories(root_ / "登録ｿﾌﾄ");
+  dos_file* f = file_open("c:\\data\\\x8E\xF3\x90\x4D\x42\x4F\x58\\vistrell.txt", "r");
+  ASSERT_NE(f, nullptr);
+  char line[82];
+  ASSERT_NE(file_gets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "A:\\X.TXT\n");
+  file_close(f);
+
+  f = file_open("C:\\\x93\x6F\x98\x5E\xBF\xCC\xC4\\VISTRELL.TMP", "w");
+  ASSERT_NE(f, nullptr);
+  file_write("12\n", 3, f);
+  file_close(f);
+  EXPECT_EQ(slurp(root_ / "登録ｿﾌﾄ" / "VISTRELL.TMP"), "12\r\n");
+}
+
+TEST_F(FilesTest, ReplaceAndRemove) {
+  put("NEW.TMP", "new");
+  put("OLD.TXT", "old");
+  EXPECT_EQ(file_replace("C:\\new.tmp", "C:\\old.txt"), 0);
+  EXPECT_EQ(slurp(root_ / "OLD.TXT"), "new");
+  EXPECT_FALSE(fs::exists(root_ / "NEW.TMP"));
+  EXPECT_EQ(file_replace("C:\\NEW.TMP", "C:\\OLD.TXT"), -1);  // source gone
+  EXPECT_EQ(file_replace("C:\\OLD.TXT", "C:\\FRESH.TXT"), 0);  // target may be new
+  EXPECT_EQ(slurp(root_ / "FRESH.TXT"), "new");
+
+  EXPECT_EQ(file_remove("C:\\fresh.txt"), 0);
+  EXPECT_FALSE(fs::exists(root_ / "FRESH.TXT"));
+  EXPECT_EQ(file_remove("C:\\FRESH.TXT"), -1);
+  fs::create_directories(root_ / "DIR");
+  EXPECT_EQ(file_remove("C:\\DIR"), -1);
+}
+
+TEST(PlatformScopeTest, FreeFunctionsFollowTheInstalledPlatform) {
+  EXPECT_EQ(vistrell::host::installed_platform(), nullptr);
+  EXPECT_EQ(file_open("A:\\X", "r"), nullptr);
+  EXPECT_EQ(far_alloc(16), nullptr);
+  far_free(nullptr);
+  ASSERT_NE(screen_memory(), nullptr);
+  screen_memory()[SCREEN_BYTES - 1] = 1;  // the dummy block is writable
+
+  Platform outer, inner;
+  {
+    PlatformScope a(outer);
+    EXPECT_EQ(screen_memory(), outer.screen().data());
+    {
+      PlatformScope b(inner);
+      EXPECT_EQ(screen_memory(), inner.screen().data());
+      void* block = far_alloc(100);
+      EXPECT_EQ(inner.heap().in_use(), 100u);
+      far_free(block);
+    }
+    EXPECT_EQ(vistrell::host::installed_platform(), &outer);
+  }
+  EXPECT_EQ(vistrell::host::installed_platform(), nullptr);
+}
+
+}  // namespace

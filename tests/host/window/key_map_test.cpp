@@ -1,0 +1,90 @@
+#include "host/window/key_map.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/frontend/input.h"
+#include "tests/host/window/sdl_test_env.h"
+
+namespace vistrell::host {
+namespace {
+
+KeyBinding program(uint16_t code) { return {KeyBinding::program_key, code}; }
+
+TEST(KeyMap, BuiltInBindingsAndAlternatives) {
+  const KeyMap map;
+  const struct {
+    SDL_Keycode key;
+    KeyBinding binding;
+  } table[] = {
+      {SDLK_RETURN, program(0x0D)},   {SDLK_KP_ENTER, program(0x0D)}, {SDLK_SPACE, program(0x0D)},
+      {SDLK_ESCAPE, program(0x1B)},   {SDLK_BACKSPACE, program(0x1B)},
+      {SDLK_PAGEUP, program(0x21)},   {SDLK_LEFTBRACKET, program(0x21)},
+      {SDLK_PAGEDOWN, program(0x22)}, {SDLK_RIGHTBRACKET, program(0x22)},
+      {SDLK_HOME, program(0x24)},     {SDLK_END, program(0x24)},
+      {SDLK_LEFT, program(0x25)},     {SDLK_a, program(0x25)},
+      {SDLK_UP, program(0x26)},       {SDLK_w, program(0x26)},
+      {SDLK_RIGHT, program(0x27)},    {SDLK_d, program(0x27)},
+      {SDLK_DOWN, program(0x28)},     {SDLK_s, program(0x28)},
+      {SDLK_F1, program(0x70)},       {SDLK_1, program(0x70)},
+      {SDLK_F10, program(0x79)},      {SDLK_0, program(0x79)},
+      {SDLK_5, program(0x74)},        {SDLK_LALT, program(0x12)},
+      {SDLK_t, program(0x12)},        {SDLK_F11, {KeyBinding::fullscreen, 0}},
+      {SDLK_F12, {KeyBinding::snapshot, 0}}, {SDLK_q, {}},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(map.lookup(row.key), row.binding) << SDL_GetKeyName(row.key);
+}
+
+TEST(KeyMap, LinesRebindAndUnbind) {
+  KeyMap map;
+  std::string error;
+  for (const char* line : {"Q = ENTER", "  Keypad 5=title  # the middle key", "Return = NONE",
+                           "x = 0x41", "# only a comment", "", "F9 = snapshot"})
+    ASSERT_TRUE(map.apply_line(line, &error)) << line << ": " << error;
+  EXPECT_EQ(map.lookup(SDLK_q), program(0x0D));
+  EXPECT_EQ(map.lookup(SDLK_KP_5), program(0x12));
+  EXPECT_EQ(map.lookup(SDLK_RETURN), KeyBinding{});
+  EXPECT_EQ(map.lookup(SDLK_x), program(0x41));
+  EXPECT_EQ(map.lookup(SDLK_F9), (KeyBinding{KeyBinding::snapshot, 0}));
+}
+
+TEST(KeyMap, BadLinesSayWhy) {
+  const struct {
+    const char* line;
+    const char* why;
+  } table[] = {
+      {"Q ENTER", "expected \"KEY = TARGET\""},
+      {"= ENTER", "expected \"KEY = TARGET\""},
+      {"Q =", "expected \"KEY = TARGET\""},
+      {"NoSuchKey = ENTER", "unknown desktop key \"NoSuchKey\""},
+      {"Q = JUMP", "unknown target \"JUMP\""},
+      {"Q = 0x1FFFF", "unknown target \"0x1FFFF\""},
+  };
+  for (const auto& row : table) {
+    KeyMap map;
+    std::string error;
+    EXPECT_FALSE(map.apply_line(row.line, &error)) << row.line;
+    EXPECT_EQ(error, row.why) << row.line;
+  }
+}
+
+TEST(KeyMap, FileErrorsNameFileAndLine) {
+  const auto file = std::filesystem::temp_directory_path() / "vistrell_keymap_bad.txt";
+  { std::ofstream(file) << "# mine\r\nQ = ENTER\r\nZ = NOWHERE\r\n"; }
+  KeyMap map;
+  std::string error;
+  EXPECT_FALSE(map.load(file, &error));
+  EXPECT_EQ(error, "keymap " + file.string() + ":3: unknown target \"NOWHERE\"");
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  std::filesystem::remove(file);
+
+  EXPECT_FALSE(map.load(file, &error));
+  EXPECT_EQ(error, "keymap " + file.string() + ": cannot be read");
+}
+
+}  // namespace
+}  // namespace vistrell::host

@@ -1,0 +1,399 @@
+#include "host/window/sdl_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/platform/screen_memory.h"
+#include "host/window/window_frontend.h"
+#include "host/frontend/input.h"
+#include "host/machine/machine.h"
+#include "shell/shell.h"
+#include "tests/host/window/sdl_test_env.h"
+
+namespace vistrell::host {
+namespace {
+
+struct SeenKey {
+  uint16_t code;
+  bool shift, ctrl;  // as service 145 answered during the key
+};
+
+// What the test window procedure saw.
+struct Seen {
+  std::vector<SeenKey> keys;
+  int closes = 0;
+  int hand_overs = 0;
+  bool hand_over_on_home = false;
+  std::function<void()> during_hand_over;  // runs a little after the hand-over began
+};
+Seen* seen = nullptr;
+Machine* running = nullptr;
+
+int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam, int32_t,
+                  int32_t) {
+  if (message == messages::key_down && seen) {
+    seen->keys.push_back({wparam, shell_get_key_state(keys::shift) != 0,
+                          shell_get_key_state(keys::ctrl) != 0});
+    if (wparam == keys::home && seen->hand_over_on_home) {
+      if (running && seen->during_hand_over)
+        running->at_time(running->shell().now_ms() + 30, seen->during_hand_over);
+      shell_call_141();
+      ++seen->hand_overs;
+      shell_post_quit();  // this test ends here
+    }
+    return 0;
+  }
+  if (message == messages::close && seen) ++seen->closes;
+  if (message == messages::destroy) {
+    shell_post_quit();
+    return 0;
+  }
+  return shell_default_procedure(window, message, wparam, lparam);
+}
+
+WindowOptions scaled(int scale, Aspect aspect = Aspect::square, Tint tint = Tint::grey) {
+  WindowOptions o;
+  o.scale = scale;
+  o.aspect = aspect;
+  o.tint = tint;
+  return o;
+}
+
+
+int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
+  if (running->create_test_window(test_proc) == 0) return 1;
+  running->run_loop();
+  return 7;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void open(WindowOptions options = {}) {
+    std::string error;
+    auto frontend = make_window_frontend(options, &error);
+    ASSERT_TRUE(frontend) << error;
+    window = dynamic_cast<WindowFrontend*>(frontend.get());
+    ASSERT_NE(window, nullptr);
+    MachineOptions mo;
+    mo.frontend = std::move(frontend);
+    mo.text = false;
+    machine = Machine::create(std::move(mo), &error);
+    ASSERT_TRUE(machine) << error;
+    seen_here = Seen{};
+    seen = &seen_here;
+  }
+  void TearDown() override {
+    seen = nullptr;
+    running = nullptr;
+    machine.reset();
+  }
+
+  void push_key(SDL_Keycode key, uint16_t mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+
+  // Runs the loop in short spans until `done` holds (at most a few seconds:
+  // the first pumps of a fresh window may take a while).
+  template <class Done>
+  void run_until(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i) machine->run_loop_for(20);
+    ASSERT_TRUE(done());
+  }
+  void run_until_keys(std::size_t n) {
+    run_until([&] { return seen_here.keys.size() >= n; });
+    machine->run_loop_for(20);  // and nothing more comes
+    EXPECT_EQ(seen_here.keys.size(), n);
+  }
+
+  // Levels of the window's pixels, checked against the panel.
+  void expect_frame_matches(const uint8_t* screen, Tint tint, int rows_per_row) {
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(window->read_frame(argb, w, h));
+    const int s = window->scale();
+    ASSERT_EQ(w, screen_width * s);
+    ASSERT_EQ(h, screen_height * rows_per_row * s);
+    const Palette p = palette_of(tint);
+    std::size_t wrong = 0;
+    int first_x = -1, first_y = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((argb[static_cast<std::size_t>(y * w + x)] | 0xFF000000u) !=
+            p[level_at(screen, x / s, y / (s * rows_per_row))]) {
+          if (wrong++ == 0) first_x = x, first_y = y;
+        }
+    EXPECT_EQ(wrong, 0u) << "first wrong window pixel " << first_x << "," << first_y;
+  }
+
+  std::unique_ptr<Machine> machine;
+  WindowFrontend* window = nullptr;
+  Seen seen_here;
+};
+
+void draw_pattern(uint8_t* screen) {
+  for (std::size_t i = 0; i < screen_bytes; ++i)
+    screen[i] = static_cast<uint8_t>((i * 131u) ^ (i >> 8));
+}
+
+TEST_F(WindowTest, PresentsThePanelAsScreenMemoryHoldsIt) {
+  const struct {
+    WindowOptions options;
+    int rows_per_row;
+  } table[] = {
+      {scaled(1), 1},
+      {scaled(2, Aspect::tall, Tint::lcd), 2},
+  };
+  for (const auto& row : table) {
+    open(row.options);
+    draw_pattern(machine->screen());
+    ASSERT_NE(machine->create_test_window(test_proc), 0);
+    machine->run_loop_for(40);
+    EXPECT_GE(window->presented_frames(), 1u);
+    expect_frame_matches(machine->screen(), row.options.tint, row.rows_per_row);
+
+    // A change shows in a later frame; an unchanged screen is not presented again.
+    machine->screen()[0] = static_cast<uint8_t>(~machine->screen()[0]);
+    const uint64_t before = window->presented_frames();
+    machine->run_loop_for(3 * window->frame_interval_ms());
+    EXPECT_EQ(window->presented_frames(), before + 1);
+    expect_frame_matches(machine->screen(), row.options.tint, row.rows_per_row);
+    machine->run_loop_for(3 * window->frame_interval_ms());
+    EXPECT_EQ(window->presented_frames(), before + 1);
+    TearDown();
+  }
+}
+
+TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
+  open(scaled(1));
+  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  const struct {
+    SDL_Keycode key;
+    uint16_t mod;      // in the event and in SDL's keyboard state
+    uint16_t code;     // what the window procedure gets
+    bool shift, ctrl;  // what service 145 answers
+  } table[] = {
+      {SDLK_RETURN, KMOD_NONE, 0x0D, false, false},
+      {SDLK_ESCAPE, KMOD_NONE, 0x1B, false, false},
+      {SDLK_PAGEDOWN, KMOD_NONE, 0x22, false, false},
+      {SDLK_LEFT, KMOD_NONE, 0x25, false, false},
+      {SDLK_F3, KMOD_LSHIFT, 0x72, true, false},
+      {SDLK_F10, KMOD_RCTRL, 0x79, false, true},
+      {SDLK_3, KMOD_LSHIFT | KMOD_LCTRL, 0x72, true, true},
+      {SDLK_t, KMOD_NONE, 0x12, false, false},
+  };
+  for (const auto& row : table) {
+    seen_here.keys.clear();
+    SDL_SetModState(static_cast<SDL_Keymod>(row.mod));
+    push_key(row.key, row.mod);
+    run_until_keys(1);
+    ASSERT_EQ(seen_here.keys.size(), 1u) << SDL_GetKeyName(row.key);
+    EXPECT_EQ(seen_here.keys[0].code, row.code) << SDL_GetKeyName(row.key);
+    EXPECT_EQ(seen_here.keys[0].shift, row.shift) << SDL_GetKeyName(row.key);
+    EXPECT_EQ(seen_here.keys[0].ctrl, row.ctrl) << SDL_GetKeyName(row.key);
+  }
+  SDL_SetModState(KMOD_NONE);
+
+  // Unbound keys send nothing; a held arrow repeats, a held function key does not.
+  seen_here.keys.clear();
+  push_key(SDLK_q);
+  push_key(SDLK_F1, KMOD_NONE, true);
+  push_key(SDLK_DOWN, KMOD_NONE, true);
+  run_until_keys(1);
+  ASSERT_EQ(seen_here.keys.size(), 1u);
+  EXPECT_EQ(seen_here.keys[0].code, keys::down);
+}
+
+TEST_F(WindowTest, AltAloneSendsTheTitleKeyAltWithAnotherKeyDoesNot) {
+  open(scaled(1));
+  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  auto event = [](Uint32 type, SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+  };
+  event(SDL_KEYDOWN, SDLK_LALT);
+  event(SDL_KEYUP, SDLK_LALT);
+  event(SDL_KEYDOWN, SDLK_LALT);
+  event(SDL_KEYDOWN, SDLK_TAB);
+  event(SDL_KEYUP, SDLK_TAB);
+  event(SDL_KEYUP, SDLK_LALT);
+  run_until_keys(1);
+  ASSERT_EQ(seen_here.keys.size(), 1u);
+  EXPECT_EQ(seen_here.keys[0].code, keys::title);
+}
+
+TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
+  const auto file = std::filesystem::temp_directory_path() / "vistrell_window_keymap.txt";
+  { std::ofstream(file) << "# Q resumes, Return does nothing\nQ = ENTER\nReturn = NONE\n"; }
+  WindowOptions options = scaled(1);
+  options.keymap = file;
+  open(options);
+  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  push_key(SDLK_RETURN);
+  push_key(SDLK_q);
+  run_until_keys(1);
+  ASSERT_EQ(seen_here.keys.size(), 1u);
+  EXPECT_EQ(seen_here.keys[0].code, keys::enter);
+  TearDown();
+
+  { std::ofstream(file) << "Q = ENTER\n\nQ ENTER\n"; }
+  std::string error;
+  EXPECT_EQ(make_window_frontend(options, &error), nullptr);
+  EXPECT_EQ(error, "keymap " + file.string() + ":3: expected \"KEY = TARGET\"");
+  std::filesystem::remove(file);
+}
+
+TEST_F(WindowTest, OnlyOneWindowAtATime) {
+  open(scaled(1));
+  std::string error;
+  EXPECT_EQ(make_window_frontend(scaled(1), &error), nullptr);
+  EXPECT_EQ(error, "a window is already open");
+}
+
+TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
+  open(scaled(1));
+  seen_here.hand_over_on_home = true;
+  draw_pattern(machine->screen());
+  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  push_key(SDLK_HOME);
+  bool checked = false;
+  running = machine.get();
+  const uint64_t frames_before = window->presented_frames();
+  int tries = 0;
+  seen_here.during_hand_over = [&] {
+    // Wait for the window's next frame (the shell screen).
+    if (window->presented_frames() <= frames_before + 1 && ++tries < 200) {
+      machine->at_time(machine->shell().now_ms() + 20, seen_here.during_hand_over);
+      return;
+    }
+    checked = true;
+    EXPECT_TRUE(machine->shell().in_hand_over());
+    EXPECT_EQ(window->title(), "VISTRELL - shell");
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(window->read_frame(argb, w, h));
+    // The host's own screen: light grey, the program's screen memory untouched.
+    std::size_t light = 0;
+    for (uint32_t px : argb) light += (px | 0xFF000000u) == palette_of(Tint::grey)[1];
+    EXPECT_GT(light, argb.size() * 9 / 10);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_x;
+    SDL_PushEvent(&e);
+  };
+  // One span long enough for all of it: the end of a span would end the
+  // hand-over too. The procedure ends the loop after the hand-over.
+  EXPECT_TRUE(machine->run_loop_for(20000));
+  EXPECT_EQ(seen_here.hand_overs, 1);
+  EXPECT_FALSE(machine->shell().in_hand_over());
+  // The key that brought the user back went nowhere else.
+  ASSERT_EQ(seen_here.keys.size(), 1u);
+  EXPECT_EQ(seen_here.keys[0].code, keys::home);
+  // The shell screen went to the window only.
+  std::vector<uint8_t> expected(screen_bytes);
+  draw_pattern(expected.data());
+  EXPECT_EQ(std::memcmp(expected.data(), machine->screen(), screen_bytes), 0);
+}
+
+TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
+  const auto folder = std::filesystem::temp_directory_path() / "vistrell_window_snapshots";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WindowOptions options = scaled(1);
+  options.snapshot_folder = folder;
+  open(options);
+  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  push_key(SDLK_F12);
+  push_key(SDLK_F12);
+  auto files_in_folder = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(entry.path().extension(), ".png");
+      ++n;
+    }
+    return n;
+  };
+  run_until([&] { return files_in_folder() == 2; });
+  EXPECT_TRUE(std::filesystem::exists(window->last_snapshot()));
+  EXPECT_NE(window->title().find(window->last_snapshot()), std::string::npos);
+  EXPECT_TRUE(seen_here.keys.empty());
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithItsExitValue) {
+  open(scaled(1));
+  running = machine.get();
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(machine->run(test_entry, {"TEST.EXE"}), 7);
+  EXPECT_EQ(seen_here.closes, 1);
+  EXPECT_FALSE(machine->shell().window_alive());
+}
+
+TEST_F(WindowTest, TonesQueueWithoutBlocking) {
+  open(scaled(1));
+  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  for (int i = 0; i < 40; ++i) shell_tone(static_cast<int16_t>(440 + i), 18);
+  EXPECT_EQ(machine->shell().tones().size(), 40u);
+}
+
+}  // namespace
+}  // namespace vistrell::host
+
+namespace vistrell::host {
+namespace {
+
+// Sets an environment variable (or removes it) for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(WindowFactory, WithoutADisplaySaysSoInOneLine) {
+  const ScopedEnv no_driver("SDL_VIDEODRIVER", nullptr);
+  const ScopedEnv no_x("DISPLAY", nullptr);
+  const ScopedEnv no_wayland("WAYLAND_DISPLAY", nullptr);
+  std::string error;
+  EXPECT_EQ(make_window_frontend(WindowOptions{}, &error), nullptr);
+  EXPECT_EQ(error.rfind("no display", 0), 0u) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vistrell::host
