@@ -20,23 +20,6 @@
 
 namespace {
 
-enum : uint16_t {
-  KEY_ENTER = 0x0D,
-  KEY_SHIFT = 0x10,
-  KEY_CTRL = 0x11,
-  KEY_TITLE = 0x12,
-  KEY_ESC = 0x1B,
-  KEY_PAGE_UP = 0x21,
-  KEY_PAGE_DOWN = 0x22,
-  KEY_HOME = 0x24,
-  KEY_LEFT = 0x25,
-  KEY_UP = 0x26,
-  KEY_RIGHT = 0x27,
-  KEY_DOWN = 0x28,
-  KEY_F1 = 0x70,
-  KEY_F10 = 0x79
-};
-
 enum : int16_t {
   VIEW_WIDTH = 640,
   VIEW_HEIGHT = 240,

@@ -3,18 +3,10 @@
 
 #include <cstdint>
 
-enum : uint16_t {
-  MSG_CREATE = 1,
-  MSG_DESTROY = 2,
-  MSG_PAINT = 15,
-  MSG_CLOSE = 16,
-  MSG_KEY_DOWN = 0x100,
-  MSG_COMMAND = 0x111,
-  MSG_TIMER = 0x113,
-  tick_message = 0x401,
-  MSG_SHELL_503 = 0x503,
-  MSG_SHELL_505 = 0x505
-};
+#include "device/messages.h"
+
+// The message the program posts itself to advance the script a line.
+enum : uint16_t { tick_message = MSG_USER + 1 };
 
 enum : uint16_t { PLAYER_TIMER = 1 };
 

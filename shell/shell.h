@@ -1,70 +1,13 @@
 // The program's view of the handheld's shell: one shell_ function a service,
-// every one of them passing through shell_gate() with the 32-bit call word
-// (argument bytes << 16 | service number) of the device's interrupt call.
-//
-// A "far address" of the device is a native pointer here. Records whose
-// layout belongs to the shell (message, paint and class records) are plain
-// byte blocks or the small structs below.
+// every one of them handing the device's 32-bit call word (argument bytes
+// << 16 | service number, both from device/services.h) and its arguments
+// to the platform through the one gate.
 #pragma once
 
 #include <cstdint>
 
-// How one argument is passed through the gate; the kind lets the trace show
-// numbers as numbers, texts as strings and records as null.
-enum shell_arg_kind : uint8_t {
-  SHELL_ARG_WORD = 0,  // 16-bit value, in `value` (sign as the service takes it)
-  SHELL_ARG_LONG = 1,  // 32-bit value, in `value`
-  SHELL_ARG_TEXT = 2,  // code page 932 text at `ptr`; `value` = byte length, or -1 zero-terminated
-  SHELL_ARG_RECORD = 3 // record, buffer or out-parameter at `ptr`
-};
-
-struct shell_arg {
-  shell_arg_kind kind;
-  int32_t value;
-  void* ptr;
-};
-
-// The window procedure as the shell calls it: window, message, first
-// parameter, second parameter and two values that the program ignores.
-typedef int32_t (*shell_window_callback)(uint16_t window, uint16_t message, uint16_t wparam,
-                                         int32_t lparam, int32_t extra1, int32_t extra2);
-
-// Window class record handed to service 10.
-struct window_class_record {
-  shell_window_callback callback; // the class's window procedure
-  uint16_t instance;              // the registering program's instance
-  uint16_t word6;                 // 0
-  uint16_t word8;                 // 0
-  const char* class_name;         // zero-terminated class name
-};
-
-enum : uint16_t {
-  MESSAGE_RECORD_BYTES = 18, // bytes of the record that service 2 fills
-  PAINT_RECORD_BYTES = 32,   // bytes of the record of services 39 and 40
-  SHELL_130_RECORD_BYTES = 14
-};
-
-// Layout of the message record (little-endian), as this platform's shell
-// fills it: 0-1 window, 2-3 message, 4-5 first parameter, 6-9 second
-// parameter, 10-13 time in milliseconds, 14-17 zero.
-
-// The host side of the gate: receives every call. Installed by the platform.
-typedef int32_t (*shell_host_handler)(void* context, uint32_t call_word, const shell_arg* args,
-                                      int16_t count);
-
-// Installs the handler that serves all services (nullptr uninstalls).
-void shell_install_host(shell_host_handler handler, void* context);
-
-// Forwards one call to the installed host; 0 when no host is installed.
-int32_t shell_gate(uint32_t call_word, const shell_arg* args, int16_t count);
-
-// The function name of a service number ("shell_get_message"), or nullptr.
-const char* shell_service_name(uint16_t service);
-
-// Builds the call word of a service.
-constexpr uint32_t shell_call_word(uint16_t service, uint16_t arg_bytes) {
-  return (static_cast<uint32_t>(arg_bytes) << 16) | service;
-}
+#include "device/records.h"
+#include "device/services.h"
 
 // ---- the services, in service-number order ----------------------------
 int16_t shell_dispatch_message(uint8_t* record);                  // 1 (4)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/machine/machine.h"
+#include "tests/support/program_loop.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ void run_movie(benchmark::State& state, shell_window_callback movie, void (*prep
     }
     prepare();
     const auto start = std::chrono::steady_clock::now();
-    m->create_test_window(movie);
-    m->run_loop();
+    vistrell::test::create_test_window(*m, movie);
+    vistrell::test::run_loop(*m);
     real_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     virtual_ms = m->shell().now_ms();

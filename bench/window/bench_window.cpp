@@ -16,6 +16,7 @@
 #include "host/window/window_frontend.h"
 #include "host/machine/machine.h"
 #include "shell/shell.h"
+#include "tests/support/program_loop.h"
 
 namespace {
 
@@ -62,17 +63,17 @@ bool measure(bool pacing, uint64_t span_ms, Share& out) {
     std::fprintf(stderr, "bench_window: %s\n", error.c_str());
     return false;
   }
-  const uint16_t window = machine->create_test_window(paused_movie);
+  const uint16_t window = vistrell::test::create_test_window(*machine, paused_movie);
   shell_post_message(window, tick, 0, 0);
   // The first second loads SDL's drivers and presents the first frame:
   // not part of resting.
-  machine->run_loop_for(1000);
+  vistrell::test::run_loop_for(*machine, 1000);
   const uint64_t ticks0 = machine->shell().dispatched_messages();
   auto* frontend = dynamic_cast<WindowFrontend*>(&machine->frontend());
   const uint64_t frames0 = frontend ? frontend->presented_frames() : 0;
   const auto wall0 = std::chrono::steady_clock::now();
   const double cpu0 = cpu_seconds();
-  machine->run_loop_for(span_ms);
+  vistrell::test::run_loop_for(*machine, span_ms);
   const double cpu = cpu_seconds() - cpu0;
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();

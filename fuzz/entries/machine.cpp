@@ -12,6 +12,7 @@
 #include "images/image_store.h"
 #include "device/platform.h"
 #include "shell/shell.h"
+#include "tests/support/program_loop.h"
 
 namespace vistrell::fuzz {
 
@@ -46,7 +47,7 @@ FuzzMachine::FuzzMachine() {
   std::string error;
   machine_ = host::Machine::create(std::move(options), &error);
   if (!machine_) give_up(error);
-  window_ = machine_->create_test_window();
+  window_ = vistrell::test::create_test_window(*machine_);
   if (window_ == 0) give_up("no test window");
   if (reserve_image_store() != 0) give_up("no image store");
 }
@@ -78,7 +79,7 @@ void FuzzMachine::settle() {
   // The test window passes everything to default handling. Each message
   // costs 1 ms of the virtual clock and an empty queue jumps to the end,
   // so a second delivers what one input can post (48 lines, a few each).
-  machine_->run_loop_for(1000);
+  vistrell::test::run_loop_for(*machine_, 1000);
 }
 
 }  // namespace vistrell::fuzz

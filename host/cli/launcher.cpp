@@ -127,8 +127,7 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   warn_without_memory_folder(machine->platform().drives(), err);
   if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
   if (cl.fail_window) {
-    // The shell keeps one window: one made beforehand makes the program's fail.
-    machine->create_test_window();
+    machine->shell().fail_next_window_creations(1);
   }
 
   std::vector<std::string> problems;

@@ -8,8 +8,8 @@ namespace vistrell::host {
 
 bool Frontend::key_held(uint16_t key, const KeyContext& dispatched) const {
   if (!dispatched.dispatching_key) return false;
-  if (key == keys::shift) return dispatched.shift;
-  if (key == keys::ctrl) return dispatched.ctrl;
+  if (key == KEY_SHIFT) return dispatched.shift;
+  if (key == KEY_CTRL) return dispatched.ctrl;
   return key == dispatched.key;
 }
 

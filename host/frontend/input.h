@@ -7,35 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "device/messages.h"
+
 namespace vistrell::host {
-
-// Key codes of the handheld's keyboard (first parameter of message 0x100).
-namespace keys {
-inline constexpr uint16_t enter = 0x0D;
-inline constexpr uint16_t shift = 0x10;
-inline constexpr uint16_t ctrl = 0x11;
-inline constexpr uint16_t title = 0x12;
-inline constexpr uint16_t esc = 0x1B;
-inline constexpr uint16_t page_up = 0x21;
-inline constexpr uint16_t page_down = 0x22;
-inline constexpr uint16_t home = 0x24;
-inline constexpr uint16_t left = 0x25;
-inline constexpr uint16_t up = 0x26;
-inline constexpr uint16_t right = 0x27;
-inline constexpr uint16_t down = 0x28;
-inline constexpr uint16_t f1 = 0x70; // F1..F10 are 0x70..0x79
-inline constexpr uint16_t f10 = 0x79;
-} // namespace keys
-
-// Message numbers the shell itself sends.
-namespace messages {
-inline constexpr uint16_t create = 1;
-inline constexpr uint16_t destroy = 2;
-inline constexpr uint16_t paint = 15;
-inline constexpr uint16_t close = 16;
-inline constexpr uint16_t key_down = 0x100;
-inline constexpr uint16_t timer = 0x113;
-} // namespace messages
 
 // One timed input of a scripted (headless) run.
 struct InputEvent {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "host/platform/handheld_platform.h"
+#include "host/services/shell_calls.h"
 #include "host/text/font.h"
 #include "host/library/bitmap_library.h"
 
@@ -11,17 +12,6 @@ namespace vistrell::host {
 namespace {
 
 bool machine_installed = false; // one machine behind the seams at a time
-
-int32_t trivial_procedure(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam,
-                          int32_t /*extra1*/, int32_t /*extra2*/) {
-  if (message == 2) {
-    shell_post_quit();
-    return 0;
-  }
-  return shell_default_procedure(window, message, wparam, lparam);
-}
-
-constexpr char test_class_name[] = "VSHTEST";
 
 } // namespace
 
@@ -80,14 +70,14 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   m->shell_ = std::make_unique<Shell>(*m->frontend_, m->trace_, std::move(env));
 
   m->platform_scope_ = std::make_unique<PlatformScope>(platform);
-  shell_install_host(&Shell::gate, m->shell_.get());
+  install_shell_calls(&Shell::gate, m->shell_.get());
   machine_installed = true;
   return m;
 }
 
 Machine::~Machine() {
   if (shell_) {
-    shell_install_host(nullptr, nullptr);
+    install_shell_calls(nullptr, nullptr);
     machine_installed = false;
   }
   platform_scope_.reset();
@@ -96,20 +86,6 @@ Machine::~Machine() {
 Platform& Machine::platform() { return *platform_; }
 
 uint8_t* Machine::screen() { return platform_->screen().data(); }
-
-uint16_t Machine::create_test_window(shell_window_callback proc) {
-  if (shell_->window_alive()) return 0;
-  if (test_class_registered_) {
-    shell_unregister_class(test_class_name, shell_get_instance());
-    test_class_registered_ = false;
-  }
-  const uint16_t instance = shell_get_instance();
-  const window_class_record record{proc != nullptr ? proc : &trivial_procedure, instance, 0, 0,
-                                   test_class_name};
-  if (shell_register_class(&record) == 0) return 0;
-  test_class_registered_ = true;
-  return shell_create_window(instance, test_class_name, 0, 0, 0, 0);
-}
 
 int Machine::run(EntryFunction entry, std::vector<std::string> argv) {
   if (entry == nullptr) return 255;
@@ -124,34 +100,6 @@ int Machine::run(EntryFunction entry, std::vector<std::string> argv) {
   pointers.push_back(nullptr);
   const auto argc = static_cast<int16_t>(std::min<std::size_t>(argv.size(), 0x7FFF));
   return entry(argc, pointers.data());
-}
-
-bool Machine::run_loop_for(uint64_t span_ms) {
-  const uint64_t hook =
-      shell_->at_time(shell_->now_ms() + span_ms, [this] { shell_->request_loop_end(); });
-  uint8_t record[MESSAGE_RECORD_BYTES] = {};
-  while (shell_get_message(record, 0) != 0) {
-    if (shell_filter_message_144(record) != 0) continue;
-    if (shell_filter_message_142(record) != 0) continue;
-    shell_dispatch_message(record);
-  }
-  shell_->cancel_at_time(hook);
-  return shell_->loop_ended();
-}
-
-void Machine::run_loop() {
-  uint8_t record[MESSAGE_RECORD_BYTES] = {};
-  while (shell_get_message(record, 0) != 0) {
-    if (shell_filter_message_144(record) != 0) continue;
-    if (shell_filter_message_142(record) != 0) continue;
-    shell_dispatch_message(record);
-  }
-}
-
-uint16_t Machine::run_window(shell_window_callback proc, uint64_t span_ms) {
-  const uint16_t window = create_test_window(proc);
-  if (window != 0) run_loop_for(span_ms);
-  return window;
 }
 
 } // namespace vistrell::host

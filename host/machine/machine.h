@@ -19,7 +19,7 @@
 #include "host/frontend/input.h"
 #include "host/services/services.h"
 #include "host/services/trace.h"
-#include "shell/shell.h"
+#include "device/records.h"
 
 namespace vistrell::host {
 
@@ -73,23 +73,8 @@ public:
   // Calls fn when the clock reaches t (snapshots).
   void at_time(uint64_t t_ms, std::function<void()> fn) { shell_->at_time(t_ms, std::move(fn)); }
 
-  // Registers a class of its own and creates the window, with `proc` as its
-  // procedure (a trivial one that passes everything to default handling
-  // when nullptr). Returns the window, 0 when that failed.
-  uint16_t create_test_window(shell_window_callback proc = nullptr);
-
   // Runs the entry function with that argument vector; its exit value.
   int run(EntryFunction entry, std::vector<std::string> argv);
-
-  // Runs the program's message loop (get, 144, 142, dispatch, all through
-  // the gate) for up to span_ms on the clock. Returns true when the loop
-  // ended by itself (get_message returned 0), false when time ran out.
-  bool run_loop_for(uint64_t span_ms);
-  // The same, until get_message returns 0 (or the headless safety net ends it).
-  void run_loop();
-  // Registers a class, creates a window with `proc` and runs the loop for
-  // span_ms. Returns the window (0 when it could not be made).
-  uint16_t run_window(shell_window_callback proc, uint64_t span_ms);
 
 private:
   Machine() = default;
@@ -102,7 +87,6 @@ private:
   std::unique_ptr<Frontend> frontend_;
   HeadlessFrontend* headless_ = nullptr;
   std::unique_ptr<Shell> shell_;
-  bool test_class_registered_ = false;
 };
 
 } // namespace vistrell::host

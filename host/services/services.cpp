@@ -22,55 +22,6 @@ constexpr uint32_t library_size_limit = 0x10000; // the program's buffers stay b
 constexpr std::size_t name_limit = 256;          // class names and library texts
 constexpr uint64_t battery_reread_ms = 1000;
 
-// Service numbers.
-enum : uint16_t {
-  S_DISPATCH = 1,
-  S_GET = 2,
-  S_POST = 3,
-  S_QUIT = 4,
-  S_CREATE = 6,
-  S_DEFAULT = 8,
-  S_DESTROY = 9,
-  S_REGISTER = 10,
-  S_UNREGISTER = 11,
-  S_SHOW = 16,
-  S_KILL_TIMER = 30,
-  S_UPDATE = 31,
-  S_SET_TIMER = 32,
-  S_BEGIN_PAINT = 39,
-  S_END_PAINT = 40,
-  S_OP_43 = 43,
-  S_RECT = 66,
-  S_CREATE_BITMAP = 67,
-  S_DELETE_BITMAP = 68,
-  S_GET_DC = 69,
-  S_RELEASE_DC = 70,
-  S_SET_BITS = 71,
-  S_WORD_72 = 72,
-  S_WORD_73 = 73,
-  S_WORD_74 = 74,
-  S_WORDS_75 = 75,
-  S_WORD_77 = 77,
-  S_BLIT = 88,
-  S_LOAD_BITS = 92,
-  S_TEXT = 96,
-  S_INSTANCE = 97,
-  S_RELEASE_INSTANCE = 98,
-  S_CALL_103 = 103,
-  S_DEVICE_LEVEL = 104,
-  S_LIBRARY_INFO = 108,
-  S_ATTACH = 128,
-  S_DETACH = 129,
-  S_RECORD_130 = 130,
-  S_CALL_141 = 141,
-  S_FILTER_142 = 142,
-  S_FILTER_144 = 144,
-  S_KEY_STATE = 145,
-  S_WORD_156 = 156,
-  S_TONE = 157,
-  S_BATTERY = 177,
-  S_SWITCH_178 = 178
-};
 
 // Argument access that never reads past what the caller passed.
 struct Args {
@@ -156,39 +107,39 @@ int32_t Shell::serve(uint32_t call_word, const shell_arg* args, int16_t count) {
 int32_t Shell::answer(uint16_t service, const shell_arg* args, int16_t count) {
   const Args a{args, count};
   switch (service) {
-  case S_DISPATCH:
+  case SVC_dispatch_message:
     return dispatch(static_cast<const uint8_t*>(a.ptr(0)));
-  case S_GET:
+  case SVC_get_message:
     return get_message(static_cast<uint8_t*>(a.ptr(0)));
-  case S_POST:
+  case SVC_post_message:
     return post(a.word(0), a.word(1), a.word(2), a.value(3));
-  case S_QUIT:
+  case SVC_post_quit:
     quit_ = true;
     exit_value_ = 0;
     return 0;
-  case S_CREATE:
+  case SVC_create_window:
     return create_window(a.text(1));
-  case S_DEFAULT:
-    if (a.word(1) == messages::close) destroy_window(a.word(0));
+  case SVC_default_procedure:
+    if (a.word(1) == MSG_CLOSE) destroy_window(a.word(0));
     return 0;
-  case S_DESTROY:
+  case SVC_destroy_window:
     if (a.word(0) == 0 || a.word(0) != window_) return 0;
     destroy_window(a.word(0));
     return 1;
-  case S_REGISTER:
+  case SVC_register_class:
     return register_class(static_cast<const window_class_record*>(a.ptr(0)));
-  case S_UNREGISTER:
+  case SVC_unregister_class:
     return unregister_class(a.text(0));
-  case S_SHOW:
+  case SVC_show_window:
     return trivial_result(a.word(0) != 0 && a.word(0) == window_);
-  case S_KILL_TIMER:
+  case SVC_kill_timer:
     return kill_timer(a.word(0), a.word(1));
-  case S_UPDATE:
+  case SVC_update_window:
     paint_window(a.word(0));
     return 0;
-  case S_SET_TIMER:
+  case SVC_set_timer:
     return set_timer(a.word(0), a.word(1), a.word(2));
-  case S_BEGIN_PAINT: {
+  case SVC_begin_paint: {
     const int32_t c = get_dc(a.word(0));
     if (auto* record = static_cast<uint8_t*>(a.ptr(1))) {
       std::memset(record, 0, PAINT_RECORD_BYTES);
@@ -200,84 +151,84 @@ int32_t Shell::answer(uint16_t service, const shell_arg* args, int16_t count) {
     }
     return c;
   }
-  case S_END_PAINT:
+  case SVC_end_paint:
     if (const auto* record = static_cast<const uint8_t*>(a.ptr(1))) release_dc(read_le16(record));
     return 0;
-  case S_OP_43:
+  case SVC_window_op_43:
     return 0;
-  case S_RECT:
+  case SVC_dc_rect_66:
     rect(a.word(0), static_cast<const int16_t*>(a.ptr(1)));
     return 0;
-  case S_CREATE_BITMAP:
+  case SVC_create_bitmap:
     return a.word(0) == window_ && window_ != 0 ? create_bitmap(a.word(1)) : 0;
-  case S_DELETE_BITMAP:
+  case SVC_delete_bitmap:
     delete_bitmap(a.word(0));
     return 0;
-  case S_GET_DC:
+  case SVC_get_dc:
     return get_dc(a.word(0));
-  case S_RELEASE_DC:
+  case SVC_release_dc:
     release_dc(a.word(1));
     return 0;
-  case S_SET_BITS:
+  case SVC_set_bitmap_bits:
     set_bitmap_bits(a.word(0), a.value(1));
     return 0;
-  case S_WORD_72:
+  case SVC_dc_word_72:
     return swap_attribute(a.word(0), &ContextAttributes::mode, a.word(1));
-  case S_WORD_73:
+  case SVC_dc_word_73:
     return swap_attribute(a.word(0), &ContextAttributes::brush, a.word(1));
-  case S_WORD_74:
+  case SVC_dc_word_74:
     return swap_attribute(a.word(0), &ContextAttributes::background, a.word(1));
-  case S_WORDS_75:
+  case SVC_dc_words_75:
     return swap_attribute(a.word(0), &ContextAttributes::pen, a.word(1));
-  case S_WORD_77:
+  case SVC_dc_word_77:
     return swap_attribute(a.word(0), &ContextAttributes::text_colour, a.word(1));
-  case S_BLIT:
+  case SVC_blit:
     blit_bitmap(args != nullptr && count >= 9 ? args : nullptr);
     return 0;
-  case S_LOAD_BITS:
+  case SVC_load_library_bitmap:
     return load_library_bits(count >= 3 ? args : nullptr);
-  case S_TEXT:
+  case SVC_text_out:
     text_out(a.word(0), a.sword(1), a.sword(2), a.text(3));
     return 0;
-  case S_INSTANCE:
+  case SVC_get_instance:
     return instance_;
-  case S_RELEASE_INSTANCE:
+  case SVC_release_instance:
     return 0;
-  case S_CALL_103:
+  case SVC_window_call_103:
     run_hand_over(HandOver::window_call_103);
     return 1;
-  case S_DEVICE_LEVEL: {
+  case SVC_set_device_level: {
     const int16_t previous = device_level_;
     device_level_ = a.sword(0);
     return previous;
   }
-  case S_LIBRARY_INFO:
+  case SVC_get_library_bitmap_info:
     return library_info(count >= 6 ? args : nullptr);
-  case S_ATTACH: {
+  case SVC_attach_128: {
     const uint16_t h = next_handle_;
     next_handle_ = static_cast<uint16_t>(next_handle_ == 0xFFFF ? 0x0400 : next_handle_ + 1);
     return h;
   }
-  case S_DETACH:
-  case S_RECORD_130:
+  case SVC_detach_129:
+  case SVC_record_130:
     return 0;
-  case S_CALL_141:
+  case SVC_call_141:
     run_hand_over(HandOver::call_141);
     return 1;
-  case S_FILTER_142:
-  case S_FILTER_144:
+  case SVC_filter_message_142:
+  case SVC_filter_message_144:
     return 0;
-  case S_KEY_STATE:
+  case SVC_get_key_state:
     return trivial_result(frontend_.key_held(a.word(0), dispatching_));
-  case S_WORD_156:
+  case SVC_window_word_156:
     return 0;
-  case S_TONE:
+  case SVC_tone:
     tones_.push_back(ToneRecord{now_ms(), a.sword(0), a.sword(1)});
     frontend_.tone(a.sword(0), a.sword(1));
     return 0;
-  case S_BATTERY:
+  case SVC_get_battery_state:
     return battery_state();
-  case S_SWITCH_178:
+  case SVC_switch_178:
     switch_178_ = a.word(0);
     return 0;
   default:
@@ -328,7 +279,7 @@ void Shell::queue_due_timers() {
     if (timer.due_ms > now) continue;
     if (!timer.queued) {
       enqueue(
-          Queued{timer.due_ms, 0, timer.window, messages::timer, timer.id, 0, false, false, false});
+          Queued{timer.due_ms, 0, timer.window, MSG_TIMER, timer.id, 0, false, false, false});
       timer.queued = true;
     }
     // One message waits at most; a late clock does not pile them up.
@@ -380,7 +331,7 @@ bool Shell::next_message(Queued& out, bool outermost) {
     if (!queue_.empty()) {
       out = queue_.front();
       queue_.pop_front();
-      if (out.message == messages::timer && !out.self_posted)
+      if (out.message == MSG_TIMER && !out.self_posted)
         for (Timer& t : timers_)
           if (t.window == out.window && t.id == out.wparam) t.queued = false;
       return true;
@@ -432,7 +383,7 @@ int32_t Shell::dispatch(const uint8_t* record) {
 int32_t Shell::deliver(const Queued& q) {
   if (q.window == 0 || q.window != window_) return 0;
   const KeyContext saved = dispatching_;
-  dispatching_ = KeyContext{q.message == messages::key_down, q.wparam, q.shift, q.ctrl};
+  dispatching_ = KeyContext{q.message == MSG_KEY_DOWN, q.wparam, q.shift, q.ctrl};
   const int32_t result = call_window(q.window, q.message, q.wparam, q.lparam);
   dispatching_ = saved;
   ++dispatched_;
@@ -464,7 +415,7 @@ int32_t Shell::post(uint16_t window, uint16_t message, uint16_t wparam, int32_t 
 
 void Shell::key(uint64_t t_ms, uint16_t code, bool shift, bool ctrl) {
   if (window_ == 0) return;
-  enqueue(Queued{t_ms, 0, window_, messages::key_down, code, 0, false, shift, ctrl});
+  enqueue(Queued{t_ms, 0, window_, MSG_KEY_DOWN, code, 0, false, shift, ctrl});
 }
 
 void Shell::close(uint64_t t_ms) {
@@ -472,7 +423,7 @@ void Shell::close(uint64_t t_ms) {
     quit_ = true; // nothing to close: the run is over
     return;
   }
-  enqueue(Queued{t_ms, 0, window_, messages::close, 0, 0, false, false, false});
+  enqueue(Queued{t_ms, 0, window_, MSG_CLOSE, 0, 0, false, false, false});
   if (!close_sent_ms_) close_sent_ms_ = now_ms();
 }
 
@@ -516,12 +467,16 @@ int32_t Shell::unregister_class(std::string_view name) {
 int32_t Shell::create_window(std::string_view class_name) {
   const auto it = classes_.find(std::string(class_name));
   if (it == classes_.end() || window_ != 0) return 0;
+  if (failing_window_creations_ > 0) {
+    --failing_window_creations_;
+    return 0;
+  }
   const uint16_t w = next_window_;
   next_window_ = static_cast<uint16_t>(next_window_ >= 0xFFF0 ? 0x0100 : next_window_ + 0x10);
   window_ = w;
   callback_ = it->second.callback;
   close_sent_ms_.reset();
-  if (call_window(w, messages::create, 0, 0) == -1) {
+  if (call_window(w, MSG_CREATE, 0, 0) == -1) {
     destroy_window(w);
     return 0;
   }
@@ -531,7 +486,7 @@ int32_t Shell::create_window(std::string_view class_name) {
 void Shell::destroy_window(uint16_t window) {
   if (window == 0 || window != window_ || destroying_) return;
   destroying_ = true;
-  call_window(window, messages::destroy, 0, 0);
+  call_window(window, MSG_DESTROY, 0, 0);
   destroying_ = false;
   std::erase_if(timers_, [window](const Timer& t) { return t.window == window; });
   std::erase_if(queue_, [window](const Queued& q) { return q.window == window; });
@@ -542,7 +497,7 @@ void Shell::destroy_window(uint16_t window) {
 
 void Shell::paint_window(uint16_t window) {
   if (window == 0 || window != window_) return;
-  call_window(window, messages::paint, 0, 0);
+  call_window(window, MSG_PAINT, 0, 0);
 }
 
 // ---- timers --------------------------------------------------------------------------
@@ -563,7 +518,7 @@ int32_t Shell::kill_timer(uint16_t window, uint16_t id) {
   const auto before = timers_.size();
   std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
   std::erase_if(queue_, [&](const Queued& q) {
-    return !q.self_posted && q.message == messages::timer && q.window == window && q.wparam == id;
+    return !q.self_posted && q.message == MSG_TIMER && q.window == window && q.wparam == id;
   });
   return trivial_result(timers_.size() != before);
 }

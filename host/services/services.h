@@ -1,4 +1,4 @@
-// The emulated handheld's shell: serves every service of shell/shell.h that
+// The emulated handheld's shell: serves every service of device/services.h that
 // the program calls through the gate.
 #pragma once
 #include "host/host_only.h"
@@ -18,7 +18,8 @@
 #include "host/frontend/frontend.h"
 #include "host/services/drawing.h"
 #include "host/services/trace.h"
-#include "shell/shell.h"
+#include "device/records.h"
+#include "device/services.h"
 
 namespace vistrell::host {
 
@@ -51,7 +52,7 @@ public:
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // The gate handler: install with shell_install_host(&Shell::gate, &shell).
+  // The handler of every call: install with install_shell_calls(&Shell::gate, &shell).
   static int32_t gate(void* context, uint32_t call_word, const shell_arg* args, int16_t count);
   // Serves one call: traces it and answers it.
   int32_t serve(uint32_t call_word, const shell_arg* args, int16_t count);
@@ -70,6 +71,7 @@ public:
 
   // ---- failure injection and settings ----
   void fail_next_timer_starts(int n) { failing_timer_starts_ = n; }
+  void fail_next_window_creations(int n) { failing_window_creations_ = n; }
   void set_battery(std::optional<int> state) { env_.battery = state; }
   void set_text_renderer(const TextRenderer* text) { env_.text = text; }
 
@@ -81,6 +83,7 @@ public:
   bool in_hand_over() const { return hand_over_depth_ > 0; }
   bool loop_ended() const { return quit_; }
   bool timer_running(uint16_t id) const;
+  bool class_registered(const std::string& name) const { return classes_.count(name) != 0; }
   std::size_t queued() const { return queue_.size(); }
   const std::vector<ToneRecord>& tones() const { return tones_; }
   int battery_state();
@@ -181,6 +184,7 @@ private:
   bool end_requested_ = false; // request_loop_end / end_loop
   std::optional<uint64_t> close_sent_ms_;
   int failing_timer_starts_ = 0;
+  int failing_window_creations_ = 0;
 
   KeyContext dispatching_;
   std::optional<Queued> handed_out_; // the last message get_message gave

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "shell/shell.h"
+#include "device/services.h"
 
 namespace vistrell::host {
 
@@ -39,8 +39,8 @@ std::size_t Trace::begin(uint64_t t_ms, uint16_t service, std::vector<TraceValue
   TraceRecord r;
   r.t_ms = t_ms;
   r.service = service;
-  if (const char* name = shell_service_name(service))
-    r.name = name;
+  if (const device_service_entry* entry = find_device_service(service))
+    r.name = entry->name;
   else
     r.name = "shell_service_" + std::to_string(service);
   r.args = std::move(args);

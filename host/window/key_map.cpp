@@ -31,24 +31,24 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
 
 KeyMap::KeyMap() {
   bindings_ = {
-      {SDLK_RETURN, program(keys::enter)},    {SDLK_KP_ENTER, program(keys::enter)},
-      {SDLK_ESCAPE, program(keys::esc)},      {SDLK_PAGEUP, program(keys::page_up)},
-      {SDLK_PAGEDOWN, program(keys::page_down)}, {SDLK_HOME, program(keys::home)},
-      {SDLK_LEFT, program(keys::left)},       {SDLK_UP, program(keys::up)},
-      {SDLK_RIGHT, program(keys::right)},     {SDLK_DOWN, program(keys::down)},
-      {SDLK_LALT, program(keys::title)},      {SDLK_RALT, program(keys::title)},
-      {SDLK_t, program(keys::title)},
+      {SDLK_RETURN, program(KEY_ENTER)},    {SDLK_KP_ENTER, program(KEY_ENTER)},
+      {SDLK_ESCAPE, program(KEY_ESC)},      {SDLK_PAGEUP, program(KEY_PAGE_UP)},
+      {SDLK_PAGEDOWN, program(KEY_PAGE_DOWN)}, {SDLK_HOME, program(KEY_HOME)},
+      {SDLK_LEFT, program(KEY_LEFT)},       {SDLK_UP, program(KEY_UP)},
+      {SDLK_RIGHT, program(KEY_RIGHT)},     {SDLK_DOWN, program(KEY_DOWN)},
+      {SDLK_LALT, program(KEY_TITLE)},      {SDLK_RALT, program(KEY_TITLE)},
+      {SDLK_t, program(KEY_TITLE)},
       // A second key for every command, for desktops that take the first:
       // Space for Enter, Backspace for Esc, End for Home, [ and ] for the
       // sections, W A S D and the keypad for the arrows (digits for the
       // function keys below, T for the title key above).
-      {SDLK_SPACE, program(keys::enter)},     {SDLK_BACKSPACE, program(keys::esc)},
-      {SDLK_END, program(keys::home)},
-      {SDLK_LEFTBRACKET, program(keys::page_up)}, {SDLK_RIGHTBRACKET, program(keys::page_down)},
-      {SDLK_a, program(keys::left)},          {SDLK_w, program(keys::up)},
-      {SDLK_d, program(keys::right)},         {SDLK_s, program(keys::down)},
-      {SDLK_KP_4, program(keys::left)},       {SDLK_KP_8, program(keys::up)},
-      {SDLK_KP_6, program(keys::right)},      {SDLK_KP_2, program(keys::down)},
+      {SDLK_SPACE, program(KEY_ENTER)},     {SDLK_BACKSPACE, program(KEY_ESC)},
+      {SDLK_END, program(KEY_HOME)},
+      {SDLK_LEFTBRACKET, program(KEY_PAGE_UP)}, {SDLK_RIGHTBRACKET, program(KEY_PAGE_DOWN)},
+      {SDLK_a, program(KEY_LEFT)},          {SDLK_w, program(KEY_UP)},
+      {SDLK_d, program(KEY_RIGHT)},         {SDLK_s, program(KEY_DOWN)},
+      {SDLK_KP_4, program(KEY_LEFT)},       {SDLK_KP_8, program(KEY_UP)},
+      {SDLK_KP_6, program(KEY_RIGHT)},      {SDLK_KP_2, program(KEY_DOWN)},
       {SDLK_F11, {KeyBinding::fullscreen, 0}}, {SDLK_F12, {KeyBinding::snapshot, 0}},
   };
   constexpr SDL_Keycode function_keys[10] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,
@@ -56,8 +56,8 @@ KeyMap::KeyMap() {
   constexpr SDL_Keycode digits[10] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_5,
                                       SDLK_6, SDLK_7, SDLK_8, SDLK_9, SDLK_0};
   for (uint16_t i = 0; i < 10; ++i) {
-    bindings_[function_keys[i]] = program(static_cast<uint16_t>(keys::f1 + i));
-    bindings_[digits[i]] = program(static_cast<uint16_t>(keys::f1 + i));
+    bindings_[function_keys[i]] = program(static_cast<uint16_t>(KEY_F1 + i));
+    bindings_[digits[i]] = program(static_cast<uint16_t>(KEY_F1 + i));
   }
 }
 

@@ -27,7 +27,7 @@ std::atomic<bool> window_open{false};
 
 int rows_per_panel_row(Aspect aspect) { return aspect == Aspect::tall ? 2 : 1; }
 
-bool is_arrow(uint16_t code) { return code >= keys::left && code <= keys::down; }
+bool is_arrow(uint16_t code) { return code >= KEY_LEFT && code <= KEY_DOWN; }
 
 bool is_lone_modifier(SDL_Keycode key) {
   return key == SDLK_LALT || key == SDLK_RALT || key == SDLK_LGUI || key == SDLK_RGUI;
@@ -406,8 +406,8 @@ bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const 
   // Shift+F1 still counts even if Shift is up by now.
   if (Frontend::key_held(key, dispatched)) return true;
   const SDL_Keymod mod = SDL_GetModState();
-  if (key == keys::shift) return (mod & KMOD_SHIFT) != 0;
-  if (key == keys::ctrl) return (mod & KMOD_CTRL) != 0;
+  if (key == KEY_SHIFT) return (mod & KMOD_SHIFT) != 0;
+  if (key == KEY_CTRL) return (mod & KMOD_CTRL) != 0;
   int count = 0;
   const uint8_t* state = SDL_GetKeyboardState(&count);
   bool held = false;

@@ -23,6 +23,8 @@
 #include "shell/shell.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/trace_counts.h"
+#include "host/services/shell_calls.h"
+#include "tests/support/program_loop.h"
 
 namespace frame_test {
 
@@ -64,7 +66,7 @@ struct ServiceOverrides {
 inline int32_t overriding_gate(void* context, uint32_t call_word, const shell_arg* args,
                                int16_t count) {
   auto* o = static_cast<ServiceOverrides*>(context);
-  const auto it = o->results.find(static_cast<uint16_t>(call_word & 0xFFFFu));
+  const auto it = o->results.find(call_word_service(call_word));
   if (it != o->results.end()) return it->second;
   return vistrell::host::Shell::gate(o->shell, call_word, args, count);
 }
@@ -135,12 +137,12 @@ class FrameTest : public ::testing::Test {
   void override_service(uint16_t service, int32_t result) {
     overrides_.shell = &machine_->shell();
     overrides_.results[service] = result;
-    shell_install_host(&overriding_gate, &overrides_);
+    vistrell::host::install_shell_calls(&overriding_gate, &overrides_);
   }
 
   // The window procedure's test window, made with the program's callback.
   uint16_t make_program_window() {
-    main_window = machine_->create_test_window(window_callback);
+    main_window = vistrell::test::create_test_window(*machine_, window_callback);
     EXPECT_NE(main_window, 0);
     return main_window;
   }

@@ -10,11 +10,11 @@
 #include "frame/window.h"
 #include "host/frontend/input.h"
 #include "tests/frame/frame_fixture.h"
+#include "tests/support/program_loop.h"
 
 namespace frame_test {
 namespace {
 
-namespace keys = vistrell::host::keys;
 
 class WindowProcedure : public FrameTest {};
 
@@ -33,26 +33,26 @@ struct ArrowCase {
 };
 
 const ArrowCase arrow_cases[] = {
-    {"wrap Left from 0 cuts to 4", keys::left, false, 0, 1, 0, 650, 650, 0, 0, 0, 644, true},
-    {"wrap Right keeps the sum", keys::right, false, 0, 1, 0, 650, 650, 0, 0, 648, 2, true},
-    {"free Right", keys::right, false, 0, 0, 0, 1000, 1000, 0, 0, 100, 104, true},
-    {"Right clamps at the end", keys::right, false, 0, 0, 0, 1000, 1000, 0, 0, 358, 360, true},
-    {"Right at the end stays", keys::right, false, 0, 0, 0, 1000, 1000, 0, 0, 360, 360, false},
-    {"Left clamps at the start", keys::left, false, 0, 0, 0, 1000, 1000, 0, 0, 2, 0, true},
-    {"Down clamps at the end", keys::down, false, 0, 0, 0, 300, 300, 0, 0, 59, 60, true},
-    {"Down at the end stays", keys::down, false, 0, 0, 0, 300, 300, 0, 0, 60, 60, false},
-    {"narrow span Left", keys::left, false, 0, 0, 100, 500, 400, 0, 0, -20, 100, true},
-    {"narrow span Right", keys::right, false, 0, 0, 100, 500, 400, 0, 0, -20, -140, true},
-    {"Shift on a span of 40 steps 4", keys::left, true, 0, 0, 0, 1000, 40, 0, 0, 100, 96, true},
-    {"Shift on a span of 41 steps 40", keys::left, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
-    {"Shift Up on a span of 41", keys::up, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
-    {"wrap Up is not cut", keys::up, false, 0, 2, 0, 303, 303, 0, 0, 0, 302, true},
-    {"timer Right passes the edge", keys::right, false, 1, 0, 0, 1000, 1000, 8, 3, 360, 368,
+    {"wrap Left from 0 cuts to 4", KEY_LEFT, false, 0, 1, 0, 650, 650, 0, 0, 0, 644, true},
+    {"wrap Right keeps the sum", KEY_RIGHT, false, 0, 1, 0, 650, 650, 0, 0, 648, 2, true},
+    {"free Right", KEY_RIGHT, false, 0, 0, 0, 1000, 1000, 0, 0, 100, 104, true},
+    {"Right clamps at the end", KEY_RIGHT, false, 0, 0, 0, 1000, 1000, 0, 0, 358, 360, true},
+    {"Right at the end stays", KEY_RIGHT, false, 0, 0, 0, 1000, 1000, 0, 0, 360, 360, false},
+    {"Left clamps at the start", KEY_LEFT, false, 0, 0, 0, 1000, 1000, 0, 0, 2, 0, true},
+    {"Down clamps at the end", KEY_DOWN, false, 0, 0, 0, 300, 300, 0, 0, 59, 60, true},
+    {"Down at the end stays", KEY_DOWN, false, 0, 0, 0, 300, 300, 0, 0, 60, 60, false},
+    {"narrow span Left", KEY_LEFT, false, 0, 0, 100, 500, 400, 0, 0, -20, 100, true},
+    {"narrow span Right", KEY_RIGHT, false, 0, 0, 100, 500, 400, 0, 0, -20, -140, true},
+    {"Shift on a span of 40 steps 4", KEY_LEFT, true, 0, 0, 0, 1000, 40, 0, 0, 100, 96, true},
+    {"Shift on a span of 41 steps 40", KEY_LEFT, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
+    {"Shift Up on a span of 41", KEY_UP, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
+    {"wrap Up is not cut", KEY_UP, false, 0, 2, 0, 303, 303, 0, 0, 0, 302, true},
+    {"timer Right passes the edge", KEY_RIGHT, false, 1, 0, 0, 1000, 1000, 8, 3, 360, 368,
      false},
-    {"timer Left meets -10000", keys::left, false, 1, 1, 0, 650, 650, -6, 2, -9998, -10000,
+    {"timer Left meets -10000", KEY_LEFT, false, 1, 1, 0, 650, 650, -6, 2, -9998, -10000,
      false},
-    {"timer Down meets 10000", keys::down, false, 1, 0, 0, 300, 300, 5, 1, 9998, 10000, false},
-    {"key of a scrolling axis takes its step", keys::right, false, 0, 0, 0, 2000, 2000, 6, 5, 0,
+    {"timer Down meets 10000", KEY_DOWN, false, 1, 0, 0, 300, 300, 5, 1, 9998, 10000, false},
+    {"key of a scrolling axis takes its step", KEY_RIGHT, false, 0, 0, 0, 2000, 2000, 6, 5, 0,
      6, false},
 };
 
@@ -61,7 +61,7 @@ TEST_F(WindowProcedure, ArrowsMoveFreelyWrapClampAndMeetTheLimits) {
   const uint16_t window = make_program_window();
   for (const ArrowCase& c : arrow_cases) {
     SCOPED_TRACE(c.name);
-    const bool horizontal = c.key == keys::left || c.key == keys::right;
+    const bool horizontal = c.key == KEY_LEFT || c.key == KEY_RIGHT;
     view_x = view_y = 0;
     wrap_flags = c.wrap;
     auto_dx = auto_dy = auto_x_steps = auto_y_steps = 0;
@@ -76,7 +76,7 @@ TEST_F(WindowProcedure, ArrowsMoveFreelyWrapClampAndMeetTheLimits) {
     if (c.shift) {
       // Shift reaches the key state only through a real key message.
       machine_->headless()->add_event(key_at(machine_->shell().now_ms(), c.key, true));
-      machine_->run_loop_for(100); // also drains the repaints queued by earlier cases
+      vistrell::test::run_loop_for(*machine_, 100); // also drains the repaints queued by earlier cases
     } else {
       EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, c.key, 0, c.from_timer), 0);
     }
@@ -135,7 +135,7 @@ std::vector<uint64_t> post_times(const vistrell::host::Trace& t, int64_t message
 TEST_F(WindowProcedure, TicksRunLinesAndWaitForTheTimerAndEnterResumesAPause) {
   write_list({write_script("S0.TXT", {"-5", "-k"})});
   write_memory(12, 0);
-  options_.events = {key_at(2000, keys::enter)};
+  options_.events = {key_at(2000, KEY_ENTER)};
   options_.until_ms = 2300;
   make_machine();
   ASSERT_EQ(run_program(), 0);
@@ -293,10 +293,10 @@ TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTh
   };
   // Left at the span's start moves nothing: the one repaint is the title's.
   const Case cases[] = {
-      {"F1 without a list", false, keys::f1, 1, {178, 104, 3}},
-      {"Left at the start", true, keys::left, 1, {178, 104, 3}},
-      {"F1 with the timer running", true, keys::f1, 1, {30, 3, 178, 104, 3}},
-      {"F1 without a timer", true, keys::f1, 0, {3, 178, 104, 3}},
+      {"F1 without a list", false, KEY_F1, 1, {178, 104, 3}},
+      {"Left at the start", true, KEY_LEFT, 1, {178, 104, 3}},
+      {"F1 with the timer running", true, KEY_F1, 1, {30, 3, 178, 104, 3}},
+      {"F1 without a timer", true, KEY_F1, 0, {3, 178, 104, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,18 +304,18 @@ TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTh
     title_shown = 1, battery_shown = 1, timer_armed = c.timer, paused = 1;
     auto_dx = 4, auto_x_steps = 2;
     left_bound = 0, right_bound = 1000, view_x = 0;
-    if (c.key == keys::left) auto_dx = 0, auto_x_steps = 0;
+    if (c.key == KEY_LEFT) auto_dx = 0, auto_x_steps = 0;
     trace().clear();
     EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, c.key, 0, 0), 0);
     EXPECT_EQ(services_among(watched), c.services);
     EXPECT_EQ(title_shown, 0);
     EXPECT_EQ(trace().calls(178).at(0).number(0), 1);
     EXPECT_EQ(trace().calls(104).at(0).number(0), device_level);
-    if (c.timer != 0 && c.key == keys::f1 && c.list) {
+    if (c.timer != 0 && c.key == KEY_F1 && c.list) {
       EXPECT_EQ(trace().calls(30).at(0).number(0), main_window);
       EXPECT_EQ(trace().calls(30)[0].number(1), 1);
     }
-    if (c.key == keys::f1) {
+    if (c.key == KEY_F1) {
       EXPECT_EQ(battery_shown, 0);
       EXPECT_EQ(timer_armed, c.list ? 0 : c.timer);
       EXPECT_EQ(paused, c.list ? 0 : 1);
@@ -332,7 +332,7 @@ TEST_F(WindowProcedure, EscGreysTheScreenBeforeTheHandOver) {
   std::memset(machine_->screen(), 0xFF, SCREEN_BYTES);
   override_service(103, 1);
   trace().clear();
-  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::esc, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ESC, 0, 0), 0);
   for (size_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(machine_->screen()[i], 0x55) << i;
   const std::vector<uint16_t> expected = {133, 104, 178, 178, 104, 132, 3};
   EXPECT_EQ(services_among({3, 104, 132, 133, 178}), expected);
@@ -346,7 +346,7 @@ TEST_F(WindowProcedure, FunctionKeysPickSlotsWithShiftAndCtrlAndFallBackToSlotZe
   entries[30] = write_script("S30.TXT", {"-k"});
   write_list(entries);
   write_memory(12, 0);
-  options_.events = {key_at(100, keys::f1, true, true), key_at(200, keys::f1 + 4)};
+  options_.events = {key_at(100, KEY_F1, true, true), key_at(200, KEY_F1 + 4)};
   options_.until_ms = 300;
   make_machine();
   int16_t slot_after_first = -1, battery_before = -1, battery_after = -1;
@@ -373,7 +373,7 @@ TEST_F(WindowProcedure, FunctionKeyWhoseScriptIsMissingStopsTheTicksAndSaysSo) {
   const std::string missing = list_dos + "NONE.TXT";
   write_list({write_script("S0.TXT", {"-k"}), missing});
   write_memory(12, 0);
-  options_.events = {key_at(100, keys::f1 + 1)};
+  options_.events = {key_at(100, KEY_F1 + 1)};
   options_.until_ms = 400;
   make_machine();
   ASSERT_EQ(run_program(), 0);
@@ -394,7 +394,7 @@ TEST_F(WindowProcedure, PageDownAndUpMoveBetweenPictures) {
   write_mgb("DATA/VISTRELL/B.MGB", 640, 240, 2);
   write_list({write_script("S0.TXT", {"A.MGB", "-k", "B.MGB", "-k"})});
   write_memory(12, 0);
-  options_.events = {key_at(100, keys::page_down), key_at(200, keys::page_up)};
+  options_.events = {key_at(100, KEY_PAGE_DOWN), key_at(200, KEY_PAGE_UP)};
   options_.until_ms = 300;
   make_machine();
   int32_t pos_before = -1, pos_down = -1;
@@ -423,7 +423,7 @@ TEST_F(WindowProcedure, EnterHidesTheTitleAndResumesButKeepsTheScrollUntilPresse
   paused = 1;
   auto_dx = 4, auto_x_steps = 3, auto_interval = 100;
   trace().clear();
-  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::enter, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ENTER, 0, 0), 0);
   EXPECT_EQ(paused, 0);
   EXPECT_EQ(title_shown, 0);
   EXPECT_EQ(auto_x_steps, 3);
@@ -435,7 +435,7 @@ TEST_F(WindowProcedure, EnterHidesTheTitleAndResumesButKeepsTheScrollUntilPresse
   EXPECT_EQ(r[4].number(0), 2);
   EXPECT_EQ(r[5].number(1), 15);
 
-  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::enter, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ENTER, 0, 0), 0);
   EXPECT_EQ(auto_x_steps, 0);
   EXPECT_EQ(auto_dx, 0);
   EXPECT_EQ(auto_interval, 0);
@@ -445,8 +445,8 @@ TEST_F(WindowProcedure, PageKeysWithoutAScriptDoNothing) {
   make_machine();
   const uint16_t window = make_program_window();
   trace().clear();
-  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::page_down, 0, 0), 0);
-  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, keys::page_up, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_PAGE_DOWN, 0, 0), 0);
+  EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_PAGE_UP, 0, 0), 0);
   const std::vector<uint16_t> only_key_states = {145, 145, 145, 145};
   EXPECT_EQ(trace().services(), only_key_states);
 }
@@ -454,8 +454,8 @@ TEST_F(WindowProcedure, PageKeysWithoutAScriptDoNothing) {
 TEST_F(WindowProcedure, HandOversGiveTheMachineAwayAndTakeItBackInOrder) {
   write_list({write_script("S0.TXT", {"-k"})});
   write_memory(12, 0);
-  options_.events = {key_at(100, keys::esc), key_at(150, keys::f1 + 1), back_at(300),
-                     key_at(500, keys::home), back_at(700)};
+  options_.events = {key_at(100, KEY_ESC), key_at(150, KEY_F1 + 1), back_at(300),
+                     key_at(500, KEY_HOME), back_at(700)};
   options_.until_ms = 900;
   make_machine();
   ASSERT_EQ(run_program(), 0);
@@ -493,7 +493,7 @@ TEST_F(WindowProcedure, HandOversGiveTheMachineAwayAndTakeItBackInOrder) {
 TEST_F(WindowProcedure, RefusedHandOverSoundsOneToneAndEndsNormally) {
   write_list({write_script("S0.TXT", {"-k"})});
   write_memory(12, 0);
-  options_.events = {key_at(100, keys::esc)};
+  options_.events = {key_at(100, KEY_ESC)};
   options_.until_ms = 300;
   make_machine();
   override_service(103, 0);
@@ -503,8 +503,8 @@ TEST_F(WindowProcedure, RefusedHandOverSoundsOneToneAndEndsNormally) {
 }
 
 TEST_F(WindowProcedure, EscAndTitleKeyNeedAMovieListAndHomeDoesNot) {
-  options_.events = {key_at(100, keys::esc), key_at(150, keys::title),
-                     key_at(200, keys::home), back_at(400)};
+  options_.events = {key_at(100, KEY_ESC), key_at(150, KEY_TITLE),
+                     key_at(200, KEY_HOME), back_at(400)};
   options_.until_ms = 600;
   make_machine();
   ASSERT_EQ(run_program(), 0);
@@ -517,8 +517,8 @@ TEST_F(WindowProcedure, EscAndTitleKeyNeedAMovieListAndHomeDoesNot) {
 TEST_F(WindowProcedure, TitleKeyShowsTheTitleAndSurvivesAHandOver) {
   write_list({write_script("S0.TXT", {"-k"})});
   write_memory(12, 0);
-  options_.events = {key_at(100, keys::title), key_at(150, keys::home), back_at(200),
-                     key_at(300, keys::title)};
+  options_.events = {key_at(100, KEY_TITLE), key_at(150, KEY_HOME), back_at(200),
+                     key_at(300, KEY_TITLE)};
   options_.until_ms = 400;
   make_machine();
   struct Seen {

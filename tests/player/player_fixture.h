@@ -20,6 +20,7 @@
 #include "device/platform.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/trace_counts.h"
+#include "tests/support/program_loop.h"
 
 namespace player_test {
 
@@ -46,7 +47,7 @@ class PlayerTest : public ::testing::Test {
     std::string error;
     machine_ = vistrell::host::Machine::create(std::move(options), &error);
     ASSERT_NE(machine_, nullptr) << error;
-    main_window = machine_->create_test_window();
+    main_window = vistrell::test::create_test_window(*machine_);
     ASSERT_NE(main_window, 0);
     ASSERT_EQ(reserve_image_store(), 0);
     trace().clear();

@@ -9,6 +9,7 @@
 
 #include "device/arith.h"
 #include "host/machine/machine.h"
+#include "tests/support/program_loop.h"
 
 namespace vistrell::host::testing {
 

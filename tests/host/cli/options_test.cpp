@@ -107,14 +107,14 @@ TEST(EventsFormat, GoodLines) {
   ASSERT_TRUE(events) << error;
   ASSERT_EQ(events->size(), 6u);
   EXPECT_EQ((*events)[0].t_ms, 500u);
-  EXPECT_EQ((*events)[0].key, keys::enter);
-  EXPECT_EQ((*events)[1].key, keys::f1);
+  EXPECT_EQ((*events)[0].key, KEY_ENTER);
+  EXPECT_EQ((*events)[1].key, KEY_F1);
   EXPECT_TRUE((*events)[1].shift && (*events)[1].ctrl);
   EXPECT_TRUE((*events)[2].ctrl && !(*events)[2].shift);
   EXPECT_EQ((*events)[3].kind, InputEvent::Back);
   EXPECT_EQ((*events)[4].kind, InputEvent::Close);
   EXPECT_EQ((*events)[4].t_ms, 4000u);
-  EXPECT_EQ((*events)[5].key, keys::title);
+  EXPECT_EQ((*events)[5].key, KEY_TITLE);
 }
 
 TEST(EventsFormat, BadLinesNameFileAndLine) {

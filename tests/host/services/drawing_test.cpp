@@ -10,6 +10,7 @@
 #include "host/text/font.h"
 #include "host/library/bitmap_library.h"
 #include "tests/support/test_window.h"
+#include "tests/support/program_loop.h"
 
 namespace vistrell::host::testing {
 namespace {
@@ -36,7 +37,7 @@ private:
 
 TEST(ShellDrawing, AttributeServicesReturnThePreviousWord) {
   auto m = make_machine();
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   const uint16_t c = shell_get_dc(w);
   ASSERT_NE(c, 0);
   struct Case {
@@ -85,7 +86,7 @@ TEST(ShellDrawing, ColourWordsMapToGreyLevels) {
 
 TEST(ShellDrawing, RectFillsInclusiveCornersWithTheBrushAndClips) {
   auto m = make_machine();
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   const uint16_t c = shell_get_dc(w);
   uint8_t* screen = m->screen();
   std::fill(screen, screen + screen_bytes, 0x55); // light grey everywhere
@@ -121,7 +122,7 @@ TEST(ShellDrawing, TheTextScreenSequenceGivesDarkTextOnALightPanel) {
   auto font = TextRenderer::open(&why);
   if (!font) GTEST_SKIP() << "no Japanese font: " << why;
 
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   uint8_t paint[PAINT_RECORD_BYTES];
   const uint16_t c = shell_begin_paint(w, paint);
   ASSERT_NE(c, 0);
@@ -241,7 +242,7 @@ TEST_F(ShellLibrary, BlitCombinesSourceOrDestinationOrCopies) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.rop);
     auto m = machine('I');
-    const uint16_t w = m->create_test_window(&TestWindow::procedure);
+    const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
     uint8_t* screen = m->screen();
     for (std::size_t i = 0; i < screen_bytes; ++i)
       screen[i] = static_cast<uint8_t>(i * 37);
@@ -287,7 +288,7 @@ TEST(ShellDrawing, RopTruthTables) {
 TEST(ShellDrawing, BitmapsNeedAWindowAndAKnownFormat) {
   auto m = make_machine();
   EXPECT_EQ(shell_create_bitmap(0, library_format_2bpp), 0);
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   EXPECT_EQ(shell_create_bitmap(w, 99), 0);
   const uint16_t bm = shell_create_bitmap(w, library_format_2bpp);
   EXPECT_NE(bm, 0);

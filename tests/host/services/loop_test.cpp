@@ -3,6 +3,7 @@
 
 #include "host/machine/machine.h"
 #include "tests/support/test_window.h"
+#include "tests/support/program_loop.h"
 
 namespace vistrell::host::testing {
 namespace {
@@ -19,18 +20,18 @@ TEST(ShellLoop, CreateIsDeliveredDuringTheCallBeforeTheWindowIsKnown) {
     }
     return std::nullopt;
   };
-  returned = m->create_test_window(&TestWindow::procedure);
+  returned = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   ASSERT_NE(returned, 0);
   ASSERT_EQ(TestWindow::seen.size(), 1u);
   EXPECT_EQ(TestWindow::seen[0].message, 1);
   EXPECT_EQ(TestWindow::seen[0].window, returned);
   // A second window is refused: the handheld runs one.
-  EXPECT_EQ(m->create_test_window(&TestWindow::procedure), 0);
+  EXPECT_EQ(vistrell::test::create_test_window(*m, &TestWindow::procedure), 0);
 }
 
 TEST(ShellLoop, UpdateDeliversPaintDirectlyAndDestroyDeliversDestroy) {
   auto m = make_machine();
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   shell_show_window(w, 5);
   shell_update_window(w);
   ASSERT_EQ(TestWindow::of(15).size(), 1u);
@@ -53,8 +54,8 @@ TEST(ShellLoop, PostedMessagesKeysAndCloseArriveInOrderOfTime) {
     }
     return std::nullopt;
   };
-  m->create_test_window(&TestWindow::procedure);
-  EXPECT_TRUE(m->run_loop_for(1000));
+  vistrell::test::create_test_window(*m, &TestWindow::procedure);
+  EXPECT_TRUE(vistrell::test::run_loop_for(*m, 1000));
 
   std::vector<std::pair<uint16_t, uint16_t>> order;
   for (const Seen& s : TestWindow::seen)
@@ -69,7 +70,7 @@ TEST(ShellLoop, PostedMessagesKeysAndCloseArriveInOrderOfTime) {
 
 TEST(ShellLoop, GetMessageFillsTheRecordAndReturnsZeroAfterQuit) {
   auto m = make_machine();
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   ASSERT_NE(shell_post_message(w, 0x1234, 0xBEEF, -2), 0);
   uint8_t record[MESSAGE_RECORD_BYTES];
   std::fill(std::begin(record), std::end(record), 0xAA);
@@ -94,7 +95,7 @@ TEST(ShellLoop, GetMessageFillsTheRecordAndReturnsZeroAfterQuit) {
 TEST(ShellLoop, PostFailsForAWindowThatIsNotThere) {
   auto m = make_machine();
   EXPECT_EQ(shell_post_message(0, tick, 0, 0), 0);
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   EXPECT_EQ(shell_post_message(static_cast<uint16_t>(w + 1), tick, 0, 0), 0);
   EXPECT_NE(shell_post_message(w, tick, 0, 0), 0);
 }
@@ -107,8 +108,8 @@ TEST(ShellLoop, EachDispatchCostsOneMillisecondSoATickChainLetsTimePass) {
       shell_post_message(s.window, tick, 0, 0);
     return std::nullopt;
   };
-  m->create_test_window(&TestWindow::procedure);
-  m->run_loop_for(10'000);
+  vistrell::test::create_test_window(*m, &TestWindow::procedure);
+  vistrell::test::run_loop_for(*m, 10'000);
   const auto seen = TestWindow::of(tick);
   ASSERT_EQ(seen.size(), 250u);
   for (std::size_t i = 0; i < seen.size(); ++i)
@@ -124,7 +125,7 @@ TEST(ShellLoop, AnEmptyQueueJumpsToTheNextTimer) {
     if (s.message == 0x113) shell_kill_timer(s.window, 1);
     return std::nullopt;
   };
-  m->create_test_window(&TestWindow::procedure);
+  vistrell::test::create_test_window(*m, &TestWindow::procedure);
   uint8_t record[MESSAGE_RECORD_BYTES];
   ASSERT_EQ(shell_get_message(record, 0), 1);
   EXPECT_EQ(read_le16(record + 2), 0x113);
@@ -165,8 +166,8 @@ TEST(ShellLoop, TimersRepeatUntilKilledAndRestartWhenSetAgain) {
       }
       return std::nullopt;
     };
-    m->create_test_window(&TestWindow::procedure);
-    m->run_loop_for(560);
+    vistrell::test::create_test_window(*m, &TestWindow::procedure);
+    vistrell::test::run_loop_for(*m, 560);
     std::vector<uint64_t> times;
     for (const Seen& s : TestWindow::of(0x113))
       times.push_back(s.t_ms);
@@ -177,7 +178,7 @@ TEST(ShellLoop, TimersRepeatUntilKilledAndRestartWhenSetAgain) {
 
 TEST(ShellLoop, InjectedTimerFailuresFailTheNextStartsOnly) {
   auto m = make_machine();
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   m->fail_next_timer_starts(2);
   EXPECT_EQ(shell_set_timer(w, 1, 10), 0);
   EXPECT_EQ(shell_set_timer(w, 1, 10), 0);
@@ -200,8 +201,8 @@ TEST(ShellLoop, KeyStateTellsShiftAndCtrlOfTheKeyBeingDispatched) {
       held.emplace_back(shell_get_key_state(0x10) != 0, shell_get_key_state(0x11) != 0);
     return std::nullopt;
   };
-  m->create_test_window(&TestWindow::procedure);
-  m->run_loop_for(100);
+  vistrell::test::create_test_window(*m, &TestWindow::procedure);
+  vistrell::test::run_loop_for(*m, 100);
   const std::vector<std::pair<bool, bool>> expected = {
       {false, false}, {true, false}, {false, true}, {true, true}};
   EXPECT_EQ(held, expected);
@@ -214,11 +215,11 @@ TEST(ShellLoop, DefaultHandlingOfCloseDestroysTheWindow) {
     if (s.message == 16) return shell_default_procedure(s.window, s.message, s.wparam, s.lparam);
     return std::nullopt;
   };
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   EXPECT_EQ(shell_default_procedure(w, 0x503, 0, 0), 0);
   EXPECT_TRUE(m->shell().window_alive());
   m->shell().close_at(10);
-  EXPECT_TRUE(m->run_loop_for(1000));
+  EXPECT_TRUE(vistrell::test::run_loop_for(*m, 1000));
   EXPECT_EQ(TestWindow::of(2).size(), 1u);
   EXPECT_EQ(TestWindow::of(16)[0].t_ms, 10u);
 }
@@ -238,8 +239,8 @@ TEST(ShellLoop, AnIdleMachineIsClosedAndAWindowThatStaysIsEndedAfterGrace) {
       if (s.message == 16 && !c.obeys_close) return 0;
       return std::nullopt;
     };
-    m->create_test_window(&TestWindow::procedure);
-    m->run_loop();
+    vistrell::test::create_test_window(*m, &TestWindow::procedure);
+    vistrell::test::run_loop(*m);
     EXPECT_TRUE(m->shell().loop_ended());
     EXPECT_TRUE(m->headless()->closed_when_idle());
     EXPECT_EQ(m->shell().now_ms(), c.end_ms);
@@ -278,8 +279,8 @@ TEST(ShellLoop, HandOverLastsUntilBackOrOneSecondWhileMessagesReachTheWindow) {
       }
       return std::nullopt;
     };
-    m->create_test_window(&TestWindow::procedure);
-    m->run_loop();
+    vistrell::test::create_test_window(*m, &TestWindow::procedure);
+    vistrell::test::run_loop(*m);
     EXPECT_EQ(returned_at, c.back_ms);
     EXPECT_GE(ticks_while_busy, static_cast<int>((c.back_ms - 10) / 100) - 1);
     EXPECT_FALSE(m->shell().in_hand_over());
@@ -288,7 +289,7 @@ TEST(ShellLoop, HandOverLastsUntilBackOrOneSecondWhileMessagesReachTheWindow) {
 
 TEST(ShellLoop, CallOneFortyOneIsAHandOverToo) {
   auto m = make_machine();
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   shell_post_message(w, tick, 0, 0);
   EXPECT_NE(shell_call_141(), 0);
   EXPECT_EQ(m->shell().now_ms(), 1000u);
@@ -300,8 +301,8 @@ TEST(ShellLoop, TimeHooksRunWhenTheClockReachesThem) {
   std::vector<uint64_t> at;
   m->at_time(250, [&] { at.push_back(m->shell().now_ms()); });
   m->at_time(0, [&] { at.push_back(m->shell().now_ms()); });
-  m->create_test_window(&TestWindow::procedure);
-  m->run_loop_for(400);
+  vistrell::test::create_test_window(*m, &TestWindow::procedure);
+  vistrell::test::run_loop_for(*m, 400);
   EXPECT_EQ(at, (std::vector<uint64_t>{0, 250}));
   EXPECT_EQ(m->shell().now_ms(), 400u);
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tests/support/test_window.h"
+#include "tests/support/program_loop.h"
 
 namespace vistrell::host::testing {
 namespace {
@@ -13,7 +14,7 @@ TEST(ShellTrace, RecordsNumbersTextsAndRecords) {
   MachineOptions o;
   o.trace_stream = &json;
   auto m = make_machine(std::move(o));
-  const uint16_t w = m->create_test_window(&TestWindow::procedure);
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   const uint16_t c = shell_get_dc(w);
   // "ファイル" and a quote, as the program would pass them.
   const char text[] = "\x83\x74\x83\x40\x83\x43\x83\x8B\"";
@@ -51,7 +52,7 @@ TEST(ShellTrace, LinesFollowTheOrderCallsBeganEvenWhenNested) {
     if (s.message == 1) shell_window_word_156(s.window, 0x700); // inside service 6
     return std::nullopt;
   };
-  m->create_test_window(&TestWindow::procedure);
+  vistrell::test::create_test_window(*m, &TestWindow::procedure);
   EXPECT_TRUE(m->trace().records().empty());
   const std::string out = json.str();
   const auto create = out.find("\"service\":6,");

@@ -17,6 +17,7 @@
 #include "host/machine/machine.h"
 #include "shell/shell.h"
 #include "tests/host/window/sdl_test_env.h"
+#include "tests/support/program_loop.h"
 
 namespace vistrell::host {
 namespace {
@@ -39,10 +40,10 @@ Machine* running = nullptr;
 
 int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam, int32_t,
                   int32_t) {
-  if (message == messages::key_down && seen) {
-    seen->keys.push_back({wparam, shell_get_key_state(keys::shift) != 0,
-                          shell_get_key_state(keys::ctrl) != 0});
-    if (wparam == keys::home && seen->hand_over_on_home) {
+  if (message == MSG_KEY_DOWN && seen) {
+    seen->keys.push_back({wparam, shell_get_key_state(KEY_SHIFT) != 0,
+                          shell_get_key_state(KEY_CTRL) != 0});
+    if (wparam == KEY_HOME && seen->hand_over_on_home) {
       if (running && seen->during_hand_over)
         running->at_time(running->shell().now_ms() + 30, seen->during_hand_over);
       shell_call_141();
@@ -51,8 +52,8 @@ int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lp
     }
     return 0;
   }
-  if (message == messages::close && seen) ++seen->closes;
-  if (message == messages::destroy) {
+  if (message == MSG_CLOSE && seen) ++seen->closes;
+  if (message == MSG_DESTROY) {
     shell_post_quit();
     return 0;
   }
@@ -69,8 +70,8 @@ WindowOptions scaled(int scale, Aspect aspect = Aspect::square, Tint tint = Tint
 
 
 int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
-  if (running->create_test_window(test_proc) == 0) return 1;
-  running->run_loop();
+  if (vistrell::test::create_test_window(*running, test_proc) == 0) return 1;
+  vistrell::test::run_loop(*running);
   return 7;
 }
 
@@ -114,12 +115,12 @@ class WindowTest : public ::testing::Test {
   // the first pumps of a fresh window may take a while).
   template <class Done>
   void run_until(Done done) {
-    for (int i = 0; i < 200 && !done(); ++i) machine->run_loop_for(20);
+    for (int i = 0; i < 200 && !done(); ++i) vistrell::test::run_loop_for(*machine, 20);
     ASSERT_TRUE(done());
   }
   void run_until_keys(std::size_t n) {
     run_until([&] { return seen_here.keys.size() >= n; });
-    machine->run_loop_for(20);  // and nothing more comes
+    vistrell::test::run_loop_for(*machine, 20);  // and nothing more comes
     EXPECT_EQ(seen_here.keys.size(), n);
   }
 
@@ -164,18 +165,18 @@ TEST_F(WindowTest, PresentsThePanelAsScreenMemoryHoldsIt) {
   for (const auto& row : table) {
     open(row.options);
     draw_pattern(machine->screen());
-    ASSERT_NE(machine->create_test_window(test_proc), 0);
-    machine->run_loop_for(40);
+    ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
+    vistrell::test::run_loop_for(*machine, 40);
     EXPECT_GE(window->presented_frames(), 1u);
     expect_frame_matches(machine->screen(), row.options.tint, row.rows_per_row);
 
     // A change shows in a later frame; an unchanged screen is not presented again.
     machine->screen()[0] = static_cast<uint8_t>(~machine->screen()[0]);
     const uint64_t before = window->presented_frames();
-    machine->run_loop_for(3 * window->frame_interval_ms());
+    vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
     EXPECT_EQ(window->presented_frames(), before + 1);
     expect_frame_matches(machine->screen(), row.options.tint, row.rows_per_row);
-    machine->run_loop_for(3 * window->frame_interval_ms());
+    vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
     EXPECT_EQ(window->presented_frames(), before + 1);
     TearDown();
   }
@@ -183,7 +184,7 @@ TEST_F(WindowTest, PresentsThePanelAsScreenMemoryHoldsIt) {
 
 TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
   open(scaled(1));
-  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   const struct {
     SDL_Keycode key;
     uint16_t mod;      // in the event and in SDL's keyboard state
@@ -218,12 +219,12 @@ TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
   push_key(SDLK_DOWN, KMOD_NONE, true);
   run_until_keys(1);
   ASSERT_EQ(seen_here.keys.size(), 1u);
-  EXPECT_EQ(seen_here.keys[0].code, keys::down);
+  EXPECT_EQ(seen_here.keys[0].code, KEY_DOWN);
 }
 
 TEST_F(WindowTest, AltAloneSendsTheTitleKeyAltWithAnotherKeyDoesNot) {
   open(scaled(1));
-  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   auto event = [](Uint32 type, SDL_Keycode key) {
     SDL_Event e{};
     e.type = type;
@@ -238,7 +239,7 @@ TEST_F(WindowTest, AltAloneSendsTheTitleKeyAltWithAnotherKeyDoesNot) {
   event(SDL_KEYUP, SDLK_LALT);
   run_until_keys(1);
   ASSERT_EQ(seen_here.keys.size(), 1u);
-  EXPECT_EQ(seen_here.keys[0].code, keys::title);
+  EXPECT_EQ(seen_here.keys[0].code, KEY_TITLE);
 }
 
 TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
@@ -247,12 +248,12 @@ TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
   WindowOptions options = scaled(1);
   options.keymap = file;
   open(options);
-  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   push_key(SDLK_RETURN);
   push_key(SDLK_q);
   run_until_keys(1);
   ASSERT_EQ(seen_here.keys.size(), 1u);
-  EXPECT_EQ(seen_here.keys[0].code, keys::enter);
+  EXPECT_EQ(seen_here.keys[0].code, KEY_ENTER);
   TearDown();
 
   { std::ofstream(file) << "Q = ENTER\n\nQ ENTER\n"; }
@@ -273,7 +274,7 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
   open(scaled(1));
   seen_here.hand_over_on_home = true;
   draw_pattern(machine->screen());
-  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   push_key(SDLK_HOME);
   bool checked = false;
   running = machine.get();
@@ -302,12 +303,12 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
   };
   // One span long enough for all of it: the end of a span would end the
   // hand-over too. The procedure ends the loop after the hand-over.
-  EXPECT_TRUE(machine->run_loop_for(20000));
+  EXPECT_TRUE(vistrell::test::run_loop_for(*machine, 20000));
   EXPECT_EQ(seen_here.hand_overs, 1);
   EXPECT_FALSE(machine->shell().in_hand_over());
   // The key that brought the user back went nowhere else.
   ASSERT_EQ(seen_here.keys.size(), 1u);
-  EXPECT_EQ(seen_here.keys[0].code, keys::home);
+  EXPECT_EQ(seen_here.keys[0].code, KEY_HOME);
   // The shell screen went to the window only.
   std::vector<uint8_t> expected(screen_bytes);
   draw_pattern(expected.data());
@@ -321,7 +322,7 @@ TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
   WindowOptions options = scaled(1);
   options.snapshot_folder = folder;
   open(options);
-  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   push_key(SDLK_F12);
   push_key(SDLK_F12);
   auto files_in_folder = [&] {
@@ -352,7 +353,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithItsExitValue) {
 
 TEST_F(WindowTest, TonesQueueWithoutBlocking) {
   open(scaled(1));
-  ASSERT_NE(machine->create_test_window(test_proc), 0);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   for (int i = 0; i < 40; ++i) shell_tone(static_cast<int16_t>(440 + i), 18);
   EXPECT_EQ(machine->shell().tones().size(), 40u);
 }
