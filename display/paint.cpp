@@ -11,7 +11,7 @@
 #include "display/screen.h"
 #include "device/arith.h"
 #include "state/state.h"
-#include "frame/window.h"
+#include "device/messages.h"
 #include "shell/shell.h"
 #include "device/forbidden.h"
 
