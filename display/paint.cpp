@@ -189,7 +189,7 @@ int32_t paint_window(uint16_t window) {
       draw_text_centred(context, STATUS_LINE_2_Y, aux_path);
     } else if (list_path[0] == '\0') {
       copy_text(text, TEXT_BUFFER_BYTES, app_name);
-      copy_text(text + std::strlen(text), low16u(TEXT_BUFFER_BYTES - std::strlen(text)),
+      copy_text(text + std::strlen(text), low16u(int64_t{TEXT_BUFFER_BYTES} - static_cast<int64_t>(std::strlen(text))),
                 list_suffix);
       draw_text_centred(context, STATUS_LINE_2_Y, text);
     }

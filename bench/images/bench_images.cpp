@@ -56,7 +56,8 @@ Bytes make_bmp(uint16_t bits) {
   }
   std::mt19937 random(1);
   for (int y = 0; y < HEIGHT; ++y) {
-    for (uint32_t i = 0; i < stride; ++i) b.push_back(static_cast<uint8_t>(i + y + (random() & 31)));
+    for (uint32_t i = 0; i < stride; ++i)
+      b.push_back(static_cast<uint8_t>(i + static_cast<uint32_t>(y) + (random() & 31u)));
   }
   return b;
 }

@@ -23,6 +23,10 @@ class IconvHandle {
   // Converts all of `in`; std::nullopt when a byte sequence is invalid or
   // incomplete, or when the descriptor could not be opened.
   std::optional<std::string> convert(std::string_view in);
+  // Converts all of `in`, putting `replacement` for each byte that does not
+  // convert (and for every byte above 0x7F when the descriptor could not
+  // be opened).
+  std::string convert_lenient(std::string_view in, std::string_view replacement);
 
  private:
   iconv_t handle_;
@@ -33,5 +37,13 @@ std::optional<std::string> cp932_to_utf8(std::string_view cp932);
 // UTF-8 to code page 932 bytes; std::nullopt for text that has no
 // code page 932 form.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8);
+
+// Code page 932 bytes to UTF-8 for showing: bytes that do not convert
+// become U+FFFD. One descriptor a thread, kept.
+std::string cp932_text_to_utf8(std::string_view cp932);
+
+// The code point of one code page 932 character (one or two bytes), 0 when
+// it does not convert. One descriptor a thread, kept.
+char32_t cp932_char_to_utf32(std::string_view one_char);
 
 }  // namespace vistrell::host

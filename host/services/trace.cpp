@@ -1,7 +1,5 @@
 #include "host/services/trace.h"
 
-#include <iconv.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ostream>
@@ -163,57 +161,6 @@ std::string Trace::to_json(const TraceRecord& r) {
   }
   out += "],\"result\":" + std::to_string(r.result) + "}";
   return out;
-}
-
-namespace {
-
-// One iconv descriptor for the life of the program's trace.
-class Cp932Converter {
-public:
-  Cp932Converter() : cd_(iconv_open("UTF-8", "CP932")) {}
-  ~Cp932Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Cp932Converter(const Cp932Converter&) = delete;
-  Cp932Converter& operator=(const Cp932Converter&) = delete;
-
-  std::string convert(std::string_view in) {
-    std::string out;
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      for (const char c : in)
-        out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-      return out;
-    }
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::size_t pos = 0;
-    char buffer[256];
-    while (pos < in.size()) {
-      char* src = const_cast<char*>(in.data() + pos);
-      std::size_t src_left = in.size() - pos;
-      char* dst = buffer;
-      std::size_t dst_left = sizeof buffer;
-      const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      pos = static_cast<std::size_t>(src - in.data());
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-        // A byte that does not convert (or a lead byte at the end).
-        out += "\xEF\xBF\xBD";
-        ++pos;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-    return out;
-  }
-
-private:
-  iconv_t cd_;
-};
-
-} // namespace
-
-std::string cp932_text_to_utf8(std::string_view cp932) {
-  static thread_local Cp932Converter converter;
-  return converter.convert(cp932);
 }
 
 } // namespace vistrell::host

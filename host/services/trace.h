@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/common/cp932.h"
+
 namespace vistrell::host {
 
 // One argument as shown: null (a record or buffer), a number, or a text
@@ -72,8 +74,5 @@ private:
   std::size_t base_ = 0;     // handle of records_[0]
   std::size_t streamed_ = 0; // handles below this were written
 };
-
-// Code page 932 bytes to UTF-8; bytes that do not convert become U+FFFD.
-std::string cp932_text_to_utf8(std::string_view cp932);
 
 } // namespace vistrell::host

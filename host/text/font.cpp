@@ -1,10 +1,10 @@
 #include "host/text/font.h"
+#include "host/common/cp932.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BDF_H
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <array>
@@ -140,37 +140,6 @@ class Face {
   std::string registry_;
 };
 
-class Cp932ToUtf32 {
- public:
-  Cp932ToUtf32() : cd_(iconv_open("UTF-32LE", "CP932")) {}
-  ~Cp932ToUtf32() {
-    if (ok()) iconv_close(cd_);
-  }
-  Cp932ToUtf32(const Cp932ToUtf32&) = delete;
-  Cp932ToUtf32& operator=(const Cp932ToUtf32&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-  // One character's code point, 0 when it does not convert.
-  char32_t convert(std::string_view one_char) {
-    if (!ok() || one_char.empty()) return 0;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::array<char, 4> in{};
-    std::memcpy(in.data(), one_char.data(), std::min<std::size_t>(one_char.size(), 2));
-    std::array<unsigned char, 16> out{};
-    char* inp = in.data();
-    std::size_t inleft = std::min<std::size_t>(one_char.size(), 2);
-    char* outp = reinterpret_cast<char*>(out.data());
-    std::size_t outleft = out.size();
-    if (iconv(cd_, &inp, &inleft, &outp, &outleft) == static_cast<std::size_t>(-1)) return 0;
-    if (inleft != 0 || out.size() - outleft < 4) return 0;
-    return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 |
-                                 static_cast<uint32_t>(out[3]) << 24);
-  }
-
- private:
-  iconv_t cd_;
-};
-
 struct CachedGlyph {
   bool found = false;
   int width = 8;
@@ -193,7 +162,6 @@ struct TextRenderer::Impl {
   bool single_is_jis_roman = true;  // false: ISO 8859-1 mapping, katakana absent
   std::string description;
   mutable std::mutex mutex;
-  mutable Cp932ToUtf32 to_unicode;
   mutable std::unordered_map<uint16_t, CachedGlyph> cache;
 
   // Code of the character as a cache key: the byte, or lead << 8 | trail.
@@ -216,7 +184,7 @@ struct TextRenderer::Impl {
       if (mapped) g.found = single_face.render(b0, g.width, g.bits);
     }
     if (!g.found && unicode_face) {
-      if (char32_t cp = to_unicode.convert(ch); cp != 0)
+      if (char32_t cp = cp932_char_to_utf32(ch); cp != 0)
         g.found = unicode_face.render(static_cast<unsigned>(cp), g.width, g.bits);
     }
     if (!g.found) g.bits.assign(static_cast<std::size_t>(g.width * kCell), 0);
@@ -285,7 +253,7 @@ std::unique_ptr<TextRenderer> TextRenderer::open(const FontPaths& paths, std::st
   }
   if (!paths.unicode.empty()) {
     if (!impl->unicode_face.open(impl->lib.handle, paths.unicode, true, error)) return nullptr;
-    if (!impl->to_unicode.ok()) {
+    if (cp932_char_to_utf32("A") != U'A') {
       if (error) *error = "iconv cannot convert CP932 to UTF-32";
       return nullptr;
     }
