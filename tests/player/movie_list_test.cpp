@@ -165,7 +165,7 @@ TEST_F(MovieListTest, ReadsListEntries) {
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT",
               {"D:\\M\\S0.TXT", "D:\\M\\MISSING.TXT", "", "D:S3.TXT ", long_line, "D:\\M\\S0.TXT"});
   write_lines('d', "M/S0.TXT", {"-k"});
-  write_lines('d', "S3.TXT ", {"-k"});
+  write_lines('d', "S3.TXT", {"-k"});  // a trailing blank is no part of a DOS name
   start("D:\\VISTRELL.EXE");
   struct Case {
     int16_t slot;
