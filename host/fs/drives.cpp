@@ -71,7 +71,7 @@ bool is_device_name(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   return std::any_of(std::begin(device_names), std::end(device_names),
-                     [&](std::string_view device) { return same_ignoring_ascii_case(base, device); });
+                     [&](std::string_view d) { return same_ignoring_ascii_case(base, d); });
 }
 
 // The host (UTF-8) name of one DOS name: trailing dots and blanks dropped
@@ -165,7 +165,8 @@ class Walker {
     if (++links_ > max_links) return false;
     std::string target(256, '\0');
     for (;;) {
-      const ssize_t n = ::readlinkat(chain.back().fd->get(), name.c_str(), target.data(), target.size());
+      const ssize_t n =
+          ::readlinkat(chain.back().fd->get(), name.c_str(), target.data(), target.size());
       if (n < 0) return false;
       if (static_cast<std::size_t>(n) < target.size()) {
         target.resize(static_cast<std::size_t>(n));

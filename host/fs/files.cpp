@@ -232,7 +232,8 @@ int open_regular(const Place& place, int flags, const OpenMode& m) {
     } else if (errno != ENOENT || !m.create) {
       return -1;
     }
-    const int fd = ::openat(place.folder(), place.name().c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    const int fd =
+        ::openat(place.folder(), place.name().c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
