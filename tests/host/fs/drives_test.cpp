@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/fs/cp932.h"
 #include "tests/host/fs/fs_fixture.h"
 
@@ -38,6 +40,23 @@ class DrivesTest : public fs_test::TempFolder {
     ASSERT_TRUE(drives_.map('c', drive_, &error)) << error;
     drive_ = fs::canonical(drive_);
   }
+  struct Case {
+    std::string dos;
+    std::optional<std::string> relative;  // below the drive folder; nullopt: refused
+  };
+  // Each DOS path resolved for reading.
+  void expect_resolved(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      const std::optional<fs::path> got = drives_.resolve(c.dos, false);
+      if (c.relative) {
+        ASSERT_TRUE(got) << c.dos;
+        EXPECT_EQ(*got, drive_ / *c.relative) << c.dos;
+      } else {
+        EXPECT_FALSE(got) << c.dos << " -> " << got.value_or("");
+      }
+    }
+  }
+
   fs::path drive_;
   Drives drives_;
 };
@@ -69,11 +88,7 @@ TEST_F(DrivesTest, CurrentDriveDefaultsToFirstMapped) {
 }
 
 TEST_F(DrivesTest, ResolvesDosPaths) {
-  struct Case {
-    std::string dos;
-    std::optional<std::string> relative;  // below the drive folder; nullopt: refused
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"C:\\DATA\\" + inbox_cp932 + "\\vistrell.txt", "Data/受信BOX/VISTRELL.TXT"},
       {"c:/data/README.TXT", "Data/readme.txt"},
       {"\\Data\\readme.txt", "Data/readme.txt"},      // root of the current drive
@@ -89,15 +104,7 @@ TEST_F(DrivesTest, ResolvesDosPaths) {
       {"Q:\\ABC.TXT", std::nullopt},                  // unmapped drive
       {"C:\\DATA\\\x81", std::nullopt},               // name does not convert
   };
-  for (const Case& c : cases) {
-    const std::optional<fs::path> got = drives_.resolve(c.dos, false);
-    if (c.relative) {
-      ASSERT_TRUE(got) << c.dos;
-      EXPECT_EQ(*got, drive_ / *c.relative) << c.dos;
-    } else {
-      EXPECT_FALSE(got) << c.dos << " -> " << got.value_or("");
-    }
-  }
+  expect_resolved(cases);
 }
 
 // Names as DOS reads them: a 0x5C byte that ends a double-byte character
@@ -112,11 +119,7 @@ TEST_F(DrivesTest, DosNames) {
   const std::string cover = *vistrell::host::utf8_to_cp932("表紙");
   const std::string soft = *vistrell::host::utf8_to_cp932("ソフト");
   ASSERT_EQ(soft[1], '\\');  // the case this is about
-  struct Case {
-    std::string dos;
-    std::optional<std::string> relative;
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"C:\\" + cover + "\\" + soft + ".TXT", "表紙/ソフト.TXT"},
       {"C:/" + cover + "/" + soft + ".txt", "表紙/ソフト.TXT"},
       {"C:\\DATA\\" + *vistrell::host::utf8_to_cp932("能") + ".MGB", "Data/能.MGB"},
@@ -134,15 +137,7 @@ TEST_F(DrivesTest, DosNames) {
       {"C:\\COM5", "COM5"},                               // no device
       {"C:\\CONX", std::nullopt},                         // just missing
   };
-  for (const Case& c : cases) {
-    const std::optional<fs::path> got = drives_.resolve(c.dos, false);
-    if (c.relative) {
-      ASSERT_TRUE(got) << c.dos;
-      EXPECT_EQ(*got, drive_ / *c.relative) << c.dos;
-    } else {
-      EXPECT_FALSE(got) << c.dos << " -> " << got.value_or("");
-    }
-  }
+  expect_resolved(cases);
   EXPECT_FALSE(drives_.resolve("C:\\AUX", true));
   EXPECT_FALSE(drives_.resolve("C:\\PRN.DAT", true));
   EXPECT_EQ(drives_.resolve("C:\\" + soft + ".NEW", true), drive_ / "ソフト.NEW");
