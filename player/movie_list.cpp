@@ -44,6 +44,12 @@ void append_bounded(char* dest, size_t size, const char* text) {
   copy_bounded(dest + have, size - have, text);
 }
 
+// 1 when c is the first byte of a double-byte character of code page 932.
+int16_t is_lead_byte(char c) {
+  const uint8_t b = static_cast<uint8_t>(c);
+  return ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 1 : 0;
+}
+
 // Upper case of an ASCII letter byte; other bytes unchanged.
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -197,10 +203,17 @@ void write_memory_file() {
   if (file_close(file) != 0 || !written || file_replace(fresh, path) != 0) file_remove(fresh);
 }
 
-// Index of the last "\" or ":" in path, -1 when none.
+// Index of the last "\" or ":" in path, -1 when none. The second byte of
+// a double-byte character (after a lead byte 0x81-0x9F or 0xE0-0xFC) is
+// part of that character, never a separator, even when it is 0x5C.
 int16_t last_separator(const char* path) {
   int32_t last = -1;
-  for (int32_t i = 0; path[i] != '\0'; ++i)
+  for (int32_t i = 0; path[i] != '\0'; ++i) {
+    if (is_lead_byte(path[i]) && path[i + 1] != '\0') {
+      ++i;
+      continue;
+    }
     if (path[i] == '\\' || path[i] == ':') last = i;
+  }
   return low16s(last);
 }

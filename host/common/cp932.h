@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,13 @@ class IconvHandle {
  private:
   iconv_t handle_;
 };
+
+// True for a byte that starts a double-byte character of code page 932
+// (0x81-0x9F, 0xE0-0xFC); the byte after it, whatever it is, belongs to the
+// same character.
+constexpr bool cp932_lead_byte(uint8_t byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
 
 // Code page 932 bytes to UTF-8; std::nullopt for bytes that do not convert.
 std::optional<std::string> cp932_to_utf8(std::string_view cp932);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
 struct dos_file {
   int fd = -1;
@@ -144,14 +145,16 @@ bool begin_write(dos_file& f) {
   return true;
 }
 
-void put_byte(dos_file& f, uint8_t byte, bool& ok) {
-  if (f.next == buffer_size) {
-    const int64_t at = f.base + static_cast<int64_t>(f.next);
-    ok = ok && flush(f);
-    begin_write(f);
-    if (!f.append) f.base = at;
-  }
-  f.buffer[f.next++] = byte;
+// Makes room for `need` more bytes of output, writing the buffer when it
+// has less; false when that write failed (the stream then has an empty
+// buffer and carries on after the lost bytes).
+bool make_room(dos_file& f, std::size_t need) {
+  if (buffer_size - f.next >= need) return true;
+  const int64_t at = f.base + static_cast<int64_t>(f.next);
+  const bool ok = flush(f);
+  begin_write(f);
+  if (!f.append) f.base = at;
+  return ok;
 }
 
 struct OpenMode {
@@ -179,6 +182,63 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
   return m;
 }
 
+// The status of the entry at `place` when it is a regular file (a link is
+// not followed here).
+std::optional<struct stat> regular_entry(const Place& place) {
+  struct stat st {};
+  if (::fstatat(place.folder(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return st;
+}
+
+// Opens the entry at `place`, seen as the regular file `seen`, with
+// `flags` (no O_CREAT); -1 unless what opened is that same file. The entry
+// was looked at first, so a device, FIFO or socket is never opened; an
+// entry swapped in between is caught here (and O_NONBLOCK keeps its open
+// from waiting).
+int open_checked(const Place& place, int flags, const struct stat& seen) {
+  const int fd = ::openat(place.folder(), place.name().c_str(), flags | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != seen.st_dev ||
+      st.st_ino != seen.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when two descriptors are the same folder.
+bool same_entry(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Opens the regular file at `place` for mode `m`, -1 when it cannot. An
+// existing file opens as it is, except for "w": it is removed and a new
+// one made in its place, so a file that is a hard link to another is
+// never written through. New files are made with O_EXCL, never through a
+// link; an entry that appears or goes meanwhile is looked at again.
+int open_regular(const Place& place, int flags, const OpenMode& m) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat st {};
+    if (::fstatat(place.folder(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISREG(st.st_mode)) return -1;
+      if (!m.truncate) return open_checked(place, flags, st);
+      if (::unlinkat(place.folder(), place.name().c_str(), 0) != 0 && errno != ENOENT) return -1;
+    } else if (errno != ENOENT || !m.create) {
+      return -1;
+    }
+    const int fd =
+        ::openat(place.folder(), place.name().c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
 
 FileLayer::~FileLayer() {
@@ -193,18 +253,16 @@ dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
   }
   const std::optional<OpenMode> m = parse_mode(mode);
   if (!m) return nullptr;
-  const std::optional<std::filesystem::path> path = drives_.resolve(dos_path, m->create);
-  if (!path) return nullptr;
+  std::optional<Place> located = drives_.locate(dos_path, m->create);
+  if (!located) return nullptr;
+  const std::optional<Place> place = drives_.follow(std::move(*located));
+  if (!place || place->name().empty()) return nullptr;
   int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;  // never wait on a FIFO or device
   flags |= m->read && m->write ? O_RDWR : m->write ? O_WRONLY : O_RDONLY;
-  if (m->create) flags |= O_CREAT;
   if (m->append) flags |= O_APPEND;
-  const int fd = ::open(path->c_str(), flags, 0666);
+  const int fd = open_regular(*place, flags, *m);
   if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::fcntl(fd, F_SETFL, m->append ? O_APPEND : 0) != 0 ||
-      (m->truncate && ::ftruncate(fd, 0) != 0)) {
+  if (::fcntl(fd, F_SETFL, m->append ? O_APPEND : 0) != 0) {
     ::close(fd);
     return nullptr;
   }
@@ -323,12 +381,15 @@ uint32_t FileLayer::write(const void* buffer, uint32_t bytes, dos_file* file) {
   if (!owns(file) || buffer == nullptr || bytes == 0 || !begin_write(*file)) return 0;
   dos_file& f = *file;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  bool ok = true;
+  uint32_t written = 0;  // bytes of this call known to be in the file
   for (uint32_t i = 0; i < bytes; ++i) {
-    if (f.text && in[i] == '\n') put_byte(f, '\r', ok);
-    put_byte(f, in[i], ok);
+    const bool pair = f.text && in[i] == '\n';  // written as CR LF
+    const std::size_t before = f.next;
+    if (!make_room(f, pair ? 2 : 1)) return written;  // the caller sees a short write
+    if (f.next < before) written = i;                // the buffer went out whole
+    if (pair) f.buffer[f.next++] = '\r';
+    f.buffer[f.next++] = in[i];
   }
-  if (!ok) return 0;  // part of the output is lost; the caller sees a short write
   return bytes;
 }
 
@@ -375,20 +436,36 @@ int16_t FileLayer::seek(dos_file* file, int32_t offset, int16_t whence) {
 }
 
 int16_t FileLayer::replace(std::string_view from, std::string_view to) {
-  const std::optional<std::filesystem::path> source = drives_.resolve(from, false);
-  const std::optional<std::filesystem::path> target = drives_.resolve(to, true);
-  if (!source || !target) return -1;
-  struct stat st {};
-  if (::lstat(source->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return ::rename(source->c_str(), target->c_str()) == 0 ? 0 : -1;
+  const std::optional<Place> source = drives_.locate(from, false);
+  const std::optional<Place> target = drives_.locate(to, true);
+  if (!source || !target || source->name().empty() || target->name().empty()) return -1;
+  const std::optional<struct stat> st = regular_entry(*source);
+  if (!st) return -1;
+  // The file's bytes reach the disk before its name replaces the old one,
+  // and the folder's new entry after.
+  const int fd = open_checked(*source, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, *st);
+  if (fd < 0) return -1;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  if (!synced) return -1;
+  if (::renameat(source->folder(), source->name().c_str(), target->folder(),
+                 target->name().c_str()) != 0) {
+    return -1;
+  }
+  ::fsync(target->folder());
+  if (!same_entry(source->folder(), target->folder())) ::fsync(source->folder());
+  return 0;
 }
 
 int16_t FileLayer::remove(std::string_view dos_path) {
-  const std::optional<std::filesystem::path> path = drives_.resolve(dos_path, false);
-  if (!path) return -1;
+  const std::optional<Place> place = drives_.locate(dos_path, false);
+  if (!place || place->name().empty()) return -1;
   struct stat st {};
-  if (::lstat(path->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-  return ::unlink(path->c_str()) == 0 ? 0 : -1;
+  if (::fstatat(place->folder(), place->name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISDIR(st.st_mode)) {
+    return -1;
+  }
+  return ::unlinkat(place->folder(), place->name().c_str(), 0) == 0 ? 0 : -1;
 }
 
 }  // namespace vistrell::host

@@ -38,7 +38,8 @@ class FileLayer {
   int16_t seek(dos_file* file, int32_t offset, int16_t whence);
   int32_t tell(dos_file* file);
 
-  // rename(2) of the resolved paths: `to` is replaced in one step.
+  // Gives file `from` the name `to` (replacing `to` in one step): the
+  // file's bytes are synced to the disk first and the folder after.
   int16_t replace(std::string_view from, std::string_view to);
   int16_t remove(std::string_view dos_path);
 

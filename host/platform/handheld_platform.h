@@ -1,6 +1,6 @@
 // One emulated handheld's platform side: drives, file streams, far heap and
 // screen memory; and the scope that makes it the one the program's free
-// functions of shell/platform.h reach.
+// functions of device/platform.h reach.
 #pragma once
 #include "host/host_only.h"
 

@@ -1,4 +1,4 @@
-// The free functions of shell/platform.h, forwarded to the installed
+// The free functions of device/platform.h, forwarded to the installed
 // platform. Without one, files and far memory are unavailable and the
 // screen is a dummy block, so stray calls stay harmless.
 

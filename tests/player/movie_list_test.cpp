@@ -2,12 +2,17 @@
 // memory file that keeps the version and the slot.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "state/state.h"
 #include "player/movie_list.h"
+#include "player/script.h"
 #include "player_fixture.h"
+#include "device/platform.h"
 
 namespace {
 
@@ -165,7 +170,7 @@ TEST_F(MovieListTest, ReadsListEntries) {
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT",
               {"D:\\M\\S0.TXT", "D:\\M\\MISSING.TXT", "", "D:S3.TXT ", long_line, "D:\\M\\S0.TXT"});
   write_lines('d', "M/S0.TXT", {"-k"});
-  write_lines('d', "S3.TXT ", {"-k"});
+  write_lines('d', "S3.TXT", {"-k"});  // a trailing blank is no part of a DOS name
   start("D:\\VISTRELL.EXE");
   struct Case {
     int16_t slot;
@@ -193,6 +198,41 @@ TEST_F(MovieListTest, ReadsListEntries) {
   list_path[0] = '\0';
   read_list_entry(0);
   EXPECT_STREQ(script_path, "");
+}
+
+// ソ is 0x83 0x5C: its second byte is no separator, so the pictures of a
+// script named ソフト.TXT are found beside it.
+TEST_F(MovieListTest, PicturesBesideAScriptWhoseNameEndsAByteIn5C) {
+  const std::string soft_dos = "\x83\x5C\x83\x74\x83\x67";  // ソフト
+  write_lines('d', "DATA/VISTRELL/VISTRELL.TXT", {"D:\\MOVIES\\" + soft_dos + ".TXT"});
+  write_lines('d', "MOVIES/ソフト.TXT", {"P.MGB", "-k"});
+  write_mgb('d', "MOVIES/P.MGB", 640, 240, 3);
+  start("D:\\VISTRELL.EXE");
+  ASSERT_EQ(std::string(script_path), "D:\\MOVIES\\" + soft_dos + ".TXT");
+  EXPECT_EQ(script_dir_end, 9);
+  script_file = file_open(script_path, "r");
+  ASSERT_NE(script_file, nullptr);
+  std::memset(screen_memory(), 0, SCREEN_BYTES);
+  EXPECT_EQ(run_script_line(script_file), 0);
+  EXPECT_EQ(std::string(aux_path), "");
+  EXPECT_EQ(screen_memory()[0], 0xFF);
+}
+
+// A leftover new file that is a hard link to a file elsewhere: the memory
+// file is made anew, the other file keeps its bytes.
+TEST_F(MovieListTest, LeftoverNewFileLinkedElsewhereIsNotWrittenThrough) {
+  write_lines('d', "DATA/VISTRELL/VISTRELL.TXT", {"D:\\S0.TXT"});
+  write_lines('d', "S0.TXT", {"-k"});
+  write('d', software_folder + "/VISTRELL.TMP", "0\r\n0\r\n");
+  const fs::path elsewhere = root_ / "elsewhere.txt";
+  std::ofstream(elsewhere, std::ios::binary) << "keep me";
+  fs::create_hard_link(elsewhere, root_ / "d" / software_folder / "VISTRELL.TM$");
+  start("D:\\VISTR03.EXE");
+  write_memory_file();
+  EXPECT_EQ(read('d', software_folder + "/VISTRELL.TMP"), "3\r\n0\r\n");
+  EXPECT_FALSE(fs::exists(root_ / "d" / software_folder / "VISTRELL.TM$"));
+  std::ifstream in(elsewhere, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
 }
 
 TEST_F(MovieListTest, MemoryFileIsWrittenBack) {

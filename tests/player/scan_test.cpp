@@ -82,6 +82,13 @@ TEST(TextHelpers, WordsBlanksAndLineEnds) {
   EXPECT_EQ(last_separator("D:A.TXT"), 1);
   EXPECT_EQ(last_separator("A.TXT"), -1);
   EXPECT_EQ(last_separator(""), -1);
+  // A byte 0x5C after a lead byte is the second half of a character.
+  EXPECT_EQ(last_separator("D:\\M\\\x83\x5C\x83\x74.TXT"), 4);  // ソフ
+  EXPECT_EQ(last_separator("D:\\\x95\x5C\x8E\x86\\A.TXT"), 7);  // 表紙
+  EXPECT_EQ(last_separator("\xE0\x5C\xFC\x5C"), -1);
+  EXPECT_EQ(last_separator("D:\\\xBF\xCC\xC4\\A.TXT"), 6);  // ｿﾌﾄ: single bytes
+  EXPECT_EQ(last_separator("\xA0\\\x80\\\xFD\\"), 5);  // no lead bytes
+  EXPECT_EQ(last_separator("A:\x83"), 1);  // a lead byte alone
 }
 
 TEST(TextHelpers, ResolvesAgainstTheScriptFolder) {

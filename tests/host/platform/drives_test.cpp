@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/common/cp932.h"
 #include "tests/host/platform/fs_fixture.h"
 
@@ -38,6 +40,23 @@ class DrivesTest : public fs_test::TempFolder {
     ASSERT_TRUE(drives_.map('c', drive_, &error)) << error;
     drive_ = fs::canonical(drive_);
   }
+  struct Case {
+    std::string dos;
+    std::optional<std::string> relative;  // below the drive folder; nullopt: refused
+  };
+  // Each DOS path resolved for reading.
+  void expect_resolved(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      const std::optional<fs::path> got = drives_.resolve(c.dos, false);
+      if (c.relative) {
+        ASSERT_TRUE(got) << c.dos;
+        EXPECT_EQ(*got, drive_ / *c.relative) << c.dos;
+      } else {
+        EXPECT_FALSE(got) << c.dos << " -> " << got.value_or("");
+      }
+    }
+  }
+
   fs::path drive_;
   Drives drives_;
 };
@@ -69,11 +88,7 @@ TEST_F(DrivesTest, CurrentDriveDefaultsToFirstMapped) {
 }
 
 TEST_F(DrivesTest, ResolvesDosPaths) {
-  struct Case {
-    std::string dos;
-    std::optional<std::string> relative;  // below the drive folder; nullopt: refused
-  };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {"C:\\DATA\\" + inbox_cp932 + "\\vistrell.txt", "Data/受信BOX/VISTRELL.TXT"},
       {"c:/data/README.TXT", "Data/readme.txt"},
       {"\\Data\\readme.txt", "Data/readme.txt"},      // root of the current drive
@@ -89,15 +104,44 @@ TEST_F(DrivesTest, ResolvesDosPaths) {
       {"Q:\\ABC.TXT", std::nullopt},                  // unmapped drive
       {"C:\\DATA\\\x81", std::nullopt},               // name does not convert
   };
-  for (const Case& c : cases) {
-    const std::optional<fs::path> got = drives_.resolve(c.dos, false);
-    if (c.relative) {
-      ASSERT_TRUE(got) << c.dos;
-      EXPECT_EQ(*got, drive_ / *c.relative) << c.dos;
-    } else {
-      EXPECT_FALSE(got) << c.dos << " -> " << got.value_or("");
-    }
-  }
+  expect_resolved(cases);
+}
+
+// Names as DOS reads them: a 0x5C byte that ends a double-byte character
+// is no separator, trailing dots and blanks are dropped, device names are
+// no files.
+TEST_F(DrivesTest, DosNames) {
+  put("drive/表紙/ソフト.TXT", "s");
+  put("drive/Data/能.MGB", "p");
+  put("drive/CON", "a file the host may hold");
+  put("drive/Data/nul.txt", "n");
+  put("drive/COM5", "c");
+  const std::string cover = *vistrell::host::utf8_to_cp932("表紙");
+  const std::string soft = *vistrell::host::utf8_to_cp932("ソフト");
+  ASSERT_EQ(soft[1], '\\');  // the case this is about
+  const std::vector<Case> cases = {
+      {"C:\\" + cover + "\\" + soft + ".TXT", "表紙/ソフト.TXT"},
+      {"C:/" + cover + "/" + soft + ".txt", "表紙/ソフト.TXT"},
+      {"C:\\DATA\\" + *vistrell::host::utf8_to_cp932("能") + ".MGB", "Data/能.MGB"},
+      {"C:\\" + soft.substr(0, 1), std::nullopt},        // a lead byte alone
+      {"C:\\ABC.TXT.", "ABC.TXT"},
+      {"C:\\ABC.TXT . ", "ABC.TXT"},
+      {"C:\\DATA. \\README.TXT", "Data/readme.txt"},
+      {"C:\\...", std::nullopt},
+      {"C:\\  ", std::nullopt},
+      {"C:\\CON", std::nullopt},
+      {"C:\\con.txt", std::nullopt},
+      {"C:\\DATA\\NUL.TXT", std::nullopt},
+      {"C:\\DATA\\Nul .Txt", std::nullopt},
+      {"C:\\LPT1\\X", std::nullopt},
+      {"C:\\COM5", "COM5"},                               // no device
+      {"C:\\CONX", std::nullopt},                         // just missing
+  };
+  expect_resolved(cases);
+  EXPECT_FALSE(drives_.resolve("C:\\AUX", true));
+  EXPECT_FALSE(drives_.resolve("C:\\PRN.DAT", true));
+  EXPECT_EQ(drives_.resolve("C:\\" + soft + ".NEW", true), drive_ / "ソフト.NEW");
+  EXPECT_EQ(drives_.resolve("C:\\NEW.TXT..", true), drive_ / "NEW.TXT");
 }
 
 TEST_F(DrivesTest, WritingMayNameOneNewFileInAnExistingFolder) {
@@ -124,6 +168,33 @@ TEST_F(DrivesTest, LinksLeadingOutsideAreRefused) {
   EXPECT_FALSE(drives_.resolve("C:\\DATA\\UP.TXT", false));
   EXPECT_FALSE(drives_.resolve("C:\\DANGLING.TXT", true));  // a create would land outside
   EXPECT_EQ(drives_.resolve("C:\\DATA\\ALIAS.TXT", false), drive_ / "Data" / "alias.txt");
+}
+
+TEST_F(DrivesTest, LinksOnTheDriveAreFollowed) {
+  put("drive/Data/deep/d.txt", "d");
+  fs::create_directory_symlink(drive_ / "Data", drive_ / "in");           // absolute
+  fs::create_directory_symlink("../..", drive_ / "Data" / "deep" / "top");  // back to the root
+  fs::create_directory_symlink("../../..", drive_ / "Data" / "deep" / "above");
+  fs::create_symlink("in/readme.txt", drive_ / "link.txt");
+  fs::create_symlink("link.txt", drive_ / "chain.txt");
+  fs::create_symlink("loop2", drive_ / "loop1");
+  fs::create_symlink("loop1", drive_ / "loop2");
+  put("drivex/abc.txt", "beside the drive");
+  fs::create_symlink(drive_.string() + "x/abc.txt", drive_ / "near.txt");
+  EXPECT_EQ(drives_.resolve("C:\\IN\\README.TXT", false), drive_ / "Data" / "readme.txt");
+  // DOS ".." goes back over the name it came by, wherever the link led.
+  EXPECT_EQ(drives_.resolve("C:\\DATA\\DEEP\\TOP\\..\\D.TXT", false), drive_ / "Data/deep/d.txt");
+  EXPECT_EQ(drives_.resolve("C:\\DATA\\DEEP\\TOP\\abc.txt", false), drive_ / "abc.txt");
+  EXPECT_FALSE(drives_.resolve("C:\\DATA\\DEEP\\ABOVE\\SECRET.TXT", false));
+  EXPECT_EQ(drives_.resolve("C:\\CHAIN.TXT", false), drive_ / "chain.txt");
+  EXPECT_FALSE(drives_.resolve("C:\\LOOP1", false));
+  EXPECT_FALSE(drives_.resolve("C:\\NEAR.TXT", false));
+
+  std::optional<vistrell::host::Place> place = drives_.locate("C:\\CHAIN.TXT", false);
+  ASSERT_TRUE(place);
+  place = drives_.follow(std::move(*place));
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->path(), drive_ / "Data" / "readme.txt");
 }
 
 }  // namespace

@@ -1,7 +1,14 @@
 // The DOS file streams as the program reaches them: the free functions of
-// shell/platform.h over an installed platform with drive C: mapped.
+// device/platform.h over an installed platform with drive C: mapped.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -156,6 +163,109 @@ TEST_F(FilesTest, TextModeWritesCrLf) {
   EXPECT_EQ(slurp(root_ / "OUT.TXT"), "aZb");
 }
 
+TEST_F(FilesTest, WritingAnewNeverWritesThroughAHardLink) {
+  put("A.TXT", "old");
+  fs::create_hard_link(root_ / "A.TXT", root_ / "B.TXT");
+  for (const char* mode : {"w", "wb", "w+"}) {
+    dos_file* f = file_open("C:\\B.TXT", mode);
+    ASSERT_NE(f, nullptr) << mode;
+    EXPECT_EQ(file_write("new", 3, f), 3u);
+    EXPECT_EQ(file_close(f), 0);
+    EXPECT_EQ(slurp(root_ / "A.TXT"), "old") << mode;
+    EXPECT_EQ(slurp(root_ / "B.TXT"), "new") << mode;
+  }
+}
+
+// While it lives, files of this process cannot grow beyond `limit` bytes:
+// a write past it fails (EFBIG), as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lower = old_;
+    lower.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+TEST_F(FilesTest, AFailedWriteStopsWithTheCountThatReachedTheFile) {
+  constexpr uint32_t size = 3 * 65536 + 7;  // more than two buffers
+  constexpr rlim_t limit = 65536 + 100;     // the first buffer fits, the second does not
+  struct Case {
+    const char* mode;
+    char byte;
+    uint32_t first, second;  // counts of two writes of `size` bytes
+  };
+  const Case cases[] = {
+      {"wb", 'x', 65536, 0},
+      {"w", '\n', 32768, 0},  // each LF is two bytes on disk
+      {"ab", 'x', 65536, 0},
+      {"w+b", 'x', 65536, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> data(size, c.byte);
+    uint32_t first = 0, second = 0, buffered = 0;
+    int16_t closed = 0;
+    {
+      FileSizeLimit guard(limit);
+      dos_file* f = file_open("C:\\BIG.BIN", c.mode);
+      if (f != nullptr) {
+        first = file_write(data.data(), size, f);
+        second = file_write(data.data(), size, f);
+        buffered = file_write("y", 1, f);  // held; it fails at the close
+        closed = file_close(f);
+      }
+    }
+    EXPECT_EQ(first, c.first) << c.mode;
+    EXPECT_EQ(second, c.second) << c.mode;
+    EXPECT_EQ(buffered, 1u) << c.mode;
+    EXPECT_EQ(closed, -1) << c.mode;
+    EXPECT_EQ(fs::file_size(root_ / "BIG.BIN"), limit) << c.mode;
+    fs::remove(root_ / "BIG.BIN");
+  }
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(::mkfifo((root_ / "PIPE").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (root_ / "SOCK").string();
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  put("CON", "a file the host may hold");
+  // Any open of the FIFO, even one that does not wait, would show here.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (root_ / "PIPE").c_str(), IN_OPEN), 0);
+
+  for (const char* mode : {"r", "rb", "r+", "w", "wb", "w+", "a", "ab+"}) {
+    EXPECT_EQ(file_open("C:\\PIPE", mode), nullptr) << mode;
+    EXPECT_EQ(file_open("C:\\SOCK", mode), nullptr) << mode;
+    EXPECT_EQ(file_open("C:\\CON", mode), nullptr) << mode;
+    EXPECT_EQ(file_open("C:\\NUL.TXT", mode), nullptr) << mode;
+  }
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+  EXPECT_EQ(file_remove("C:\\CON"), -1);
+  EXPECT_TRUE(fs::is_fifo(root_ / "PIPE"));
+  EXPECT_TRUE(fs::is_socket(root_ / "SOCK"));
+  EXPECT_EQ(slurp(root_ / "CON"), "a file the host may hold");
+  EXPECT_FALSE(fs::exists(root_ / "NUL.TXT"));
+  ::close(watch);
+  ::close(sock);
+}
+
 TEST_F(FilesTest, SeekRules) {
   put("TEN.BIN", "0123456789");
   dos_file* f = file_open("C:\\TEN.BIN", "rb");
@@ -220,6 +330,14 @@ TEST_F(FilesTest, Cp932NamesOnDisk) {
   file_write("12\n", 3, f);
   file_close(f);
   EXPECT_EQ(slurp(root_ / "登録ｿﾌﾄ" / "VISTRELL.TMP"), "12\r\n");
+
+  // 表 and ソ end in the byte of "\\".
+  fs::create_directories(root_ / "表紙");
+  f = file_open("C:\\\x95\x5C\x8E\x86\\\x83\x5C\x83\x74\x83\x67.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  file_write("s", 1, f);
+  file_close(f);
+  EXPECT_EQ(slurp(root_ / "表紙" / "ソフト.TXT"), "s");
 }
 
 TEST_F(FilesTest, ReplaceAndRemove) {
