@@ -2,7 +2,9 @@
 // picture, a hotspot file and a second script on the same drive.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "frame/state.h"
 #include "fuzz/entries/entries.h"
@@ -22,16 +24,17 @@ constexpr int lines_per_input = 48;
 std::string small_mgb(uint32_t width, uint32_t height) {
   std::string bytes;
   for (const uint32_t field : {uint32_t{0}, width, height}) {
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((field >> (8 * b)) & 0xFF));
+    for (int b = 0; b < 4; ++b)
+      bytes.push_back(static_cast<char>((field >> (8 * b)) & 0xFF));
   }
   bytes.append(static_cast<std::size_t>((width + 3) / 4) * height, '\xFF');
   return bytes;
 }
 
+// The drive's fixed files, once per machine.
 void write_drive(FuzzMachine& m) {
-  static bool written = false;
-  if (written) return;
-  written = true;
+  std::error_code ec;
+  if (std::filesystem::exists(m.folder() / "T.TXT", ec)) return;
   m.write("P.MGB", small_mgb(24, 10));
   m.write("WIDE.MGB", small_mgb(1300, 3));
   // Hotspots lead to the other script, to the input itself and to a
@@ -42,7 +45,7 @@ void write_drive(FuzzMachine& m) {
   m.write("T.TXT", "P.MGB x=4 y:-3 h=40\r\n-x x:4,3 y2,2 1\r\n-b 440,2\r\n");
 }
 
-}  // namespace
+} // namespace
 
 int script_entry(const uint8_t* data, std::size_t size) {
   FuzzMachine& m = FuzzMachine::get();
@@ -71,4 +74,4 @@ int script_entry(const uint8_t* data, std::size_t size) {
   return bad;
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz
