@@ -24,7 +24,7 @@ namespace {
   std::abort();
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<FuzzMachine>& FuzzMachine::instance() {
   static std::unique_ptr<FuzzMachine> the_machine;
@@ -56,7 +56,7 @@ FuzzMachine::FuzzMachine() {
   options.text = false;
   options.builtin_library = false;
   options.trace_in_memory = false;
-  options.limit_ms = std::nullopt; // millions of inputs add up on the clock
+  options.limit_ms = std::nullopt;  // millions of inputs add up on the clock
   std::string error;
   machine_ = host::Machine::create(std::move(options), &error);
   if (!machine_) give_up(error);
@@ -107,4 +107,4 @@ void FuzzMachine::settle() {
   machine_->run_loop_for(1000);
 }
 
-} // namespace vistrell::fuzz
+}  // namespace vistrell::fuzz
