@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "fuzz/entries/entries.h"
+#include "fuzz/entries/temp_folder.h"
 #include "host/fs/drives.h"
 #include "host/fs/files.h"
 
@@ -41,9 +42,6 @@ const std::array<std::string_view, 16> modes = {"r",   "w",   "a",   "rb",  "wb"
 class FilesDrive {
 public:
   FilesDrive() {
-    std::string pattern = (fs::temp_directory_path() / "vistrell-fuzz-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    base_ = pattern;
     fs::create_directories(base_ / "drive" / "SUB");
     fs::create_directories(base_ / "outside");
     if (!drives_.map('C', base_ / "drive", nullptr)) std::abort();
@@ -56,13 +54,8 @@ public:
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
   }
-  ~FilesDrive() {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
-
   host::Drives& drives() { return drives_; }
-  const fs::path& base() const { return base_; }
+  const fs::path& base() const { return folder_.path(); }
 
   // Removes what the last input left on the drive.
   void clear() {
@@ -76,7 +69,8 @@ public:
   }
 
 private:
-  fs::path base_;
+  TempFolder folder_{"vistrell-fuzz-files"};
+  const fs::path& base_ = folder_.path();
   host::Drives drives_;
 };
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "fuzz/entries/entries.h"
+#include "fuzz/entries/temp_folder.h"
 #include "host/sdl/key_map.h"
 #include "host/shell/input.h"
 
@@ -26,17 +27,8 @@ namespace {
 // A temporary file for the bytes, removed at exit.
 class KeyMapFile {
 public:
-  KeyMapFile() {
-    std::string pattern = (fs::temp_directory_path() / "vistrell-fuzz-keymap-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
-  }
-  ~KeyMapFile() {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
   fs::path write(const uint8_t* data, std::size_t size) const {
-    const fs::path file = folder_ / "keys.map";
+    const fs::path file = folder_.path() / "keys.map";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     if (!out) std::abort();
@@ -44,7 +36,7 @@ public:
   }
 
 private:
-  fs::path folder_;
+  TempFolder folder_{"vistrell-fuzz-keymap"};
 };
 
 // The desktop key a line names, SDLK_UNKNOWN when none.

@@ -23,6 +23,7 @@
 #include "frame/state.h"
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/machine.h"
+#include "fuzz/entries/temp_folder.h"
 #include "host/fs/platform.h"
 #include "host/shell/input.h"
 #include "host/shell/machine.h"
@@ -68,15 +69,6 @@ const std::array<KeyChoice, 16> key_choices = {{
 // The process's drive folder for D:, emptied for each input.
 class ProgramDrive {
 public:
-  ProgramDrive() {
-    std::string pattern = (fs::temp_directory_path() / "vistrell-fuzz-program-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    base_ = pattern;
-  }
-  ~ProgramDrive() {
-    std::error_code ec;
-    fs::remove_all(base_, ec);
-  }
   const fs::path& folder() const { return base_; }
   void clear() const {
     std::error_code ec;
@@ -100,7 +92,8 @@ public:
   }
 
 private:
-  fs::path base_;
+  TempFolder folder_{"vistrell-fuzz-program"};
+  const fs::path& base_ = folder_.path();
 };
 
 // "12\r\nN\r\n" with N a slot of the two-entry list.
