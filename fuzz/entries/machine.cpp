@@ -27,19 +27,33 @@ namespace {
 
 }  // namespace
 
-FuzzMachine& FuzzMachine::get() {
-  static FuzzMachine the_machine;
+std::unique_ptr<FuzzMachine>& FuzzMachine::instance() {
+  static std::unique_ptr<FuzzMachine> the_machine;
   return the_machine;
 }
+
+FuzzMachine& FuzzMachine::get() {
+  std::unique_ptr<FuzzMachine>& m = instance();
+  if (!m) m.reset(new FuzzMachine());
+  return *m;
+}
+
+void FuzzMachine::release() { instance().reset(); }
 
 FuzzMachine::FuzzMachine() {
   std::string pattern = (fs::temp_directory_path() / "vistrell-fuzz-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) give_up("no temporary folder");
-  folder_ = pattern;
+  base_ = pattern;
+  folder_ = drive('C');
 
   reset_program_state();
   host::MachineOptions options;
-  options.drives['C'] = folder_;
+  for (const char letter : {'A', 'C', 'D'}) {
+    std::error_code ec;
+    fs::create_directories(drive(letter), ec);
+    if (ec) give_up("cannot make the folder of drive " + std::string(1, letter));
+    options.drives[letter] = drive(letter);
+  }
   options.text = false;
   options.builtin_library = false;
   options.trace_in_memory = false;
@@ -60,17 +74,29 @@ FuzzMachine::~FuzzMachine() {
   release_image_store();
   machine_.reset();
   std::error_code ec;
-  fs::remove_all(folder_, ec);
+  fs::remove_all(base_, ec);
 }
 
 void FuzzMachine::write(const std::string& name, const uint8_t* data, std::size_t size) {
-  std::ofstream out(folder_ / name, std::ios::binary | std::ios::trunc);
-  if (size > 0) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) give_up("cannot write " + name);
+  write_on('C', name, data, size);
 }
 
 void FuzzMachine::write(const std::string& name, const std::string& bytes) {
-  write(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  write_on('C', name, bytes);
+}
+
+void FuzzMachine::write_on(char letter, const std::string& relative, const uint8_t* data,
+                           std::size_t size) {
+  const fs::path file = drive(letter) / fs::path(relative);
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (size > 0) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) give_up("cannot write " + relative);
+}
+
+void FuzzMachine::write_on(char letter, const std::string& relative, const std::string& bytes) {
+  write_on(letter, relative, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void FuzzMachine::settle() {

@@ -2,7 +2,9 @@
 // picture, a hotspot file and a second script on the same drive.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "state/state.h"
 #include "fuzz/entries/entries.h"
@@ -28,10 +30,10 @@ std::string small_mgb(uint32_t width, uint32_t height) {
   return bytes;
 }
 
+// The drive's fixed files, once per machine.
 void write_drive(FuzzMachine& m) {
-  static bool written = false;
-  if (written) return;
-  written = true;
+  std::error_code ec;
+  if (std::filesystem::exists(m.folder() / "T.TXT", ec)) return;
   m.write("P.MGB", small_mgb(24, 10));
   m.write("WIDE.MGB", small_mgb(1300, 3));
   // Hotspots lead to the other script, to the input itself and to a
