@@ -69,8 +69,7 @@ int run(const fs::path& in, const fs::path& out, bool rle) {
   release_image_store();
   if (result == 2) return fail("cannot open " + in.string());
   if (result == 1) {
-    const std::string why = vistrell::host::bmp_refusal_reason(absolute);
-    return fail(in.string() + ": " + (why.empty() ? "the BMP file ends before its last row" : why));
+    return fail(in.string() + ": " + vistrell::host::refusal_sentence(load_refusal));
   }
   if (result != 0) return fail(in.string() + ": the MGB file cannot be read (it ends or breaks at byte " +
                                std::to_string(-(int64_t{result} + 1)) + ")");
