@@ -13,7 +13,8 @@ namespace vistrell::convert {
 namespace {
 
 bool starts(std::span<const uint8_t> bytes, std::string_view with, std::size_t at = 0) {
-  return bytes.size() >= at + with.size() && std::memcmp(bytes.data() + at, with.data(), with.size()) == 0;
+  return bytes.size() >= at + with.size() &&
+         std::memcmp(bytes.data() + at, with.data(), with.size()) == 0;
 }
 
 std::string too_large(int64_t width, int64_t height) {
@@ -26,7 +27,8 @@ bool size_ok(int64_t width, int64_t height) {
 }
 
 Decoded with_stb(std::span<const uint8_t> bytes) {
-  if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return {std::nullopt, "the file is too large"};
+  if (bytes.size() > static_cast<std::size_t>(INT32_MAX))
+    return {std::nullopt, "the file is too large"};
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int width = 0;
@@ -37,9 +39,10 @@ Decoded with_stb(std::span<const uint8_t> bytes) {
   }
   if (!size_ok(width, height)) return {std::nullopt, too_large(width, height)};
   // GIF: stbi_load gives the first frame.
-  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(data, length, &width, &height, &channels, 4),
-                                                   stbi_image_free);
-  if (!pixels) return {std::nullopt, std::string("cannot be decoded (") + stbi_failure_reason() + ")"};
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+      stbi_load_from_memory(data, length, &width, &height, &channels, 4), stbi_image_free);
+  if (!pixels)
+    return {std::nullopt, std::string("cannot be decoded (") + stbi_failure_reason() + ")"};
   RgbaImage image{width, height, {}};
   image.pixels.assign(pixels.get(), pixels.get() + int64_t{width} * height * 4);
   return {std::move(image), ""};
@@ -52,8 +55,8 @@ Decoded with_webp(std::span<const uint8_t> bytes) {
     return {std::nullopt, "cannot be decoded (not a WebP picture libwebp reads)"};
   }
   if (!size_ok(width, height)) return {std::nullopt, too_large(width, height)};
-  std::unique_ptr<uint8_t, void (*)(void*)> pixels(WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height),
-                                                   WebPFree);
+  std::unique_ptr<uint8_t, void (*)(void*)> pixels(
+      WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height), WebPFree);
   if (!pixels) return {std::nullopt, "cannot be decoded (a damaged WebP file)"};
   RgbaImage image{width, height, {}};
   image.pixels.assign(pixels.get(), pixels.get() + int64_t{width} * height * 4);
@@ -74,7 +77,8 @@ std::optional<RgbaImage> with_sdl_bmp(std::span<const uint8_t> bytes) {
   if (!size_ok(width, height < 0 ? -height : height)) return std::nullopt;
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return std::nullopt;
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(SDL_LoadBMP_RW(rw, 1), SDL_FreeSurface);
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(SDL_LoadBMP_RW(rw, 1),
+                                                              SDL_FreeSurface);
   if (!loaded) return std::nullopt;
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
       SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
@@ -82,9 +86,10 @@ std::optional<RgbaImage> with_sdl_bmp(std::span<const uint8_t> bytes) {
   RgbaImage image{rgba->w, rgba->h, {}};
   image.pixels.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
   for (int y = 0; y < rgba->h; ++y) {
-    const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-    std::memcpy(&image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w) * 4], row,
-                static_cast<std::size_t>(rgba->w) * 4);
+    const auto* row =
+        static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
+    std::memcpy(&image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->w) * 4],
+                row, static_cast<std::size_t>(rgba->w) * 4);
   }
   return image;
 }
@@ -103,12 +108,18 @@ PictureFormat format_of(std::span<const uint8_t> bytes) {
 
 std::string_view format_name(PictureFormat format) {
   switch (format) {
-  case PictureFormat::png: return "PNG";
-  case PictureFormat::jpeg: return "JPEG";
-  case PictureFormat::gif: return "GIF";
-  case PictureFormat::bmp: return "BMP";
-  case PictureFormat::webp: return "WebP";
-  case PictureFormat::unknown: break;
+  case PictureFormat::png:
+    return "PNG";
+  case PictureFormat::jpeg:
+    return "JPEG";
+  case PictureFormat::gif:
+    return "GIF";
+  case PictureFormat::bmp:
+    return "BMP";
+  case PictureFormat::webp:
+    return "WebP";
+  case PictureFormat::unknown:
+    break;
   }
   return "unknown";
 }
@@ -117,8 +128,10 @@ Decoded decode_picture(std::span<const uint8_t> bytes) {
   const PictureFormat format = format_of(bytes);
   switch (format) {
   case PictureFormat::unknown:
-    return {std::nullopt, "not a picture the converter reads (PNG, JPEG, GIF, BMP, WebP, or MGB by its name)"};
-  case PictureFormat::webp: return with_webp(bytes);
+    return {std::nullopt,
+            "not a picture the converter reads (PNG, JPEG, GIF, BMP, WebP, or MGB by its name)"};
+  case PictureFormat::webp:
+    return with_webp(bytes);
   case PictureFormat::bmp: {
     Decoded decoded = with_stb(bytes);
 #ifdef VISTRELL_HAVE_SDL_BMP
@@ -129,7 +142,8 @@ Decoded decode_picture(std::span<const uint8_t> bytes) {
 #endif
     return decoded;
   }
-  default: return with_stb(bytes);
+  default:
+    return with_stb(bytes);
   }
 }
 

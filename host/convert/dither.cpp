@@ -27,8 +27,8 @@ struct Share {
 constexpr Share floyd_steinberg[] = {
     {1, 0, 7.0f / 16}, {-1, 1, 3.0f / 16}, {0, 1, 5.0f / 16}, {1, 1, 1.0f / 16}};
 // Atkinson passes on three quarters of the error, which keeps contrast.
-constexpr Share atkinson[] = {{1, 0, 1.0f / 8},  {2, 0, 1.0f / 8}, {-1, 1, 1.0f / 8},
-                              {0, 1, 1.0f / 8},  {1, 1, 1.0f / 8}, {0, 2, 1.0f / 8}};
+constexpr Share atkinson[] = {{1, 0, 1.0f / 8}, {2, 0, 1.0f / 8}, {-1, 1, 1.0f / 8},
+                              {0, 1, 1.0f / 8}, {1, 1, 1.0f / 8}, {0, 2, 1.0f / 8}};
 
 constexpr float level_step = 8500.0f; // sum between neighbouring shades
 
@@ -62,7 +62,8 @@ LevelImage diffuse(const GreyImage& grey, std::span<const Share> shares) {
   LevelImage out{grey.width, grey.height, std::vector<uint8_t>(grey.sums.size())};
   std::vector<float> work = grey.sums;
   const auto index = [&](int x, int y) {
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(grey.width) + static_cast<std::size_t>(x);
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(grey.width) +
+           static_cast<std::size_t>(x);
   };
   for (int y = 0; y < grey.height; ++y) {
     for (int x = 0; x < grey.width; ++x) {
@@ -113,13 +114,18 @@ std::optional<Dither> dither_named(std::string_view name) {
 
 LevelImage levels_of(const GreyImage& grey, Dither dither) {
   switch (dither) {
-  case Dither::floyd_steinberg: return diffuse(grey, floyd_steinberg);
-  case Dither::atkinson: return diffuse(grey, atkinson);
-  case Dither::ordered: return ordered(grey);
-  case Dither::none: break;
+  case Dither::floyd_steinberg:
+    return diffuse(grey, floyd_steinberg);
+  case Dither::atkinson:
+    return diffuse(grey, atkinson);
+  case Dither::ordered:
+    return ordered(grey);
+  case Dither::none:
+    break;
   }
   LevelImage out{grey.width, grey.height, std::vector<uint8_t>(grey.sums.size())};
-  for (std::size_t i = 0; i < grey.sums.size(); ++i) out.levels[i] = device_level(grey.sums[i]);
+  for (std::size_t i = 0; i < grey.sums.size(); ++i)
+    out.levels[i] = device_level(grey.sums[i]);
   return out;
 }
 

@@ -36,7 +36,8 @@ std::vector<uint8_t> encode_mgb(const LevelImage& levels, Coding coding) {
 
 std::vector<uint8_t> encode_grey_bmp(const LevelImage& levels) {
   std::vector<uint32_t> palette;
-  for (uint8_t shade : level_shade) palette.push_back(uint32_t{shade} * 0x010101u);
+  for (uint8_t shade : level_shade)
+    palette.push_back(uint32_t{shade} * 0x010101u);
   return host::encode_bmp(levels.width, levels.height, 4, palette,
                           [&](int x, int y) { return uint32_t{levels.at(x, y)}; });
 }

@@ -21,15 +21,18 @@ float sum_of(const uint8_t* rgba) {
 
 GreyImage grey_of(const RgbaImage& image) {
   GreyImage grey{image.width, image.height, {}};
-  const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const std::size_t count =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   grey.sums.resize(count);
-  for (std::size_t i = 0; i < count; ++i) grey.sums[i] = sum_of(&image.pixels[4 * i]);
+  for (std::size_t i = 0; i < count; ++i)
+    grey.sums[i] = sum_of(&image.pixels[4 * i]);
   return grey;
 }
 
 bool in_four_levels(const RgbaImage& image) {
   std::optional<float> colour_of_level[4];
-  const std::size_t count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const std::size_t count =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   // Colours are told apart by their sum: two colours of one sum give one
   // level whatever is done with them.
   for (std::size_t i = 0; i < count; ++i) {

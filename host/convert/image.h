@@ -23,7 +23,10 @@ struct GreyImage {
   int width = 0;
   int height = 0;
   std::vector<float> sums;
-  float at(int x, int y) const { return sums[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  float at(int x, int y) const {
+    return sums[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x)];
+  }
 };
 
 // One level a pixel: 0 white, 1 light grey, 2 dark grey, 3 black.
@@ -31,7 +34,10 @@ struct LevelImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> levels;
-  uint8_t at(int x, int y) const { return levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  uint8_t at(int x, int y) const {
+    return levels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
 };
 
 } // namespace vistrell::convert

@@ -28,7 +28,8 @@ Size largest_fit(Size size, StoreShape store) {
     while (s.width > 1 && s.height > store.rows_for(s.width)) {
       s = target_size(size, SizeRequest{s.width - 1, {}, {}});
     }
-    if (s.height <= store.rows_for(s.width) && s.width * int64_t{s.height} > best.width * int64_t{best.height}) {
+    if (s.height <= store.rows_for(s.width) &&
+        s.width * int64_t{s.height} > best.width * int64_t{best.height}) {
       best = s;
     }
   }
@@ -45,20 +46,25 @@ Size target_size(Size source, const SizeRequest& request) {
             std::min(request.fit->height, scaled(source.height, factor))};
   }
   if (request.width && request.height) return {*request.width, *request.height};
-  if (request.width) return {*request.width, scaled(source.height, double(*request.width) / source.width)};
-  if (request.height) return {scaled(source.width, double(*request.height) / source.height), *request.height};
+  if (request.width)
+    return {*request.width, scaled(source.height, double(*request.width) / source.width)};
+  if (request.height)
+    return {scaled(source.width, double(*request.height) / source.height), *request.height};
   return source;
 }
 
 GreyImage resized(const GreyImage& grey, Size size) {
   if (size == Size{grey.width, grey.height}) return grey;
   GreyImage out{size.width, size.height,
-                std::vector<float>(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))};
-  stbir_resize_float_generic(grey.sums.data(), grey.width, grey.height, 0, out.sums.data(), size.width,
-                             size.height, 0, 1, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
-                             STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
+                std::vector<float>(static_cast<std::size_t>(size.width) *
+                                   static_cast<std::size_t>(size.height))};
+  stbir_resize_float_generic(grey.sums.data(), grey.width, grey.height, 0, out.sums.data(),
+                             size.width, size.height, 0, 1, STBIR_ALPHA_CHANNEL_NONE, 0,
+                             STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR,
+                             nullptr);
   // The sharper filters overshoot at edges; the grey stays within its range.
-  for (float& s : out.sums) s = std::clamp(s, 0.0f, 25500.0f);
+  for (float& s : out.sums)
+    s = std::clamp(s, 0.0f, 25500.0f);
   return out;
 }
 
@@ -68,7 +74,8 @@ int StoreShape::rows_for(int width) const {
 }
 
 std::optional<std::string> store_refusal(Size size, StoreShape store) {
-  const std::string is = std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
+  const std::string is =
+      std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels";
   if (size.width < min_width) {
     return is + ", narrower than the " + std::to_string(min_width) +
            " pixels the device shows at least; use --width " + std::to_string(min_width);
@@ -78,9 +85,10 @@ std::optional<std::string> store_refusal(Size size, StoreShape store) {
   const Size fit = largest_fit(size, store);
   const std::string fix = "; use --width " + std::to_string(fit.width) + " (gives " +
                           std::to_string(fit.width) + " x " + std::to_string(fit.height) + ")";
-  if (too_wide) return is + ", wider than the " + std::to_string(max_store_width) + " the device stores" + fix;
-  return is + ", taller than the " + std::to_string(store.rows_for(size.width)) + " rows the store holds at " +
-         std::to_string(size.width) + " pixels wide" + fix;
+  if (too_wide)
+    return is + ", wider than the " + std::to_string(max_store_width) + " the device stores" + fix;
+  return is + ", taller than the " + std::to_string(store.rows_for(size.width)) +
+         " rows the store holds at " + std::to_string(size.width) + " pixels wide" + fix;
 }
 
 } // namespace vistrell::convert

@@ -19,14 +19,14 @@ using Bytes = std::vector<uint8_t>;
 using vistrell::convert::RgbaImage;
 
 // A picture of `width` x `height` whose pixel (x, y) is colour(x, y) as 0xRRGGBB, opaque.
-template <typename Colour>
-RgbaImage picture(int width, int height, Colour colour) {
+template <typename Colour> RgbaImage picture(int width, int height, Colour colour) {
   RgbaImage image{width, height, {}};
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const uint32_t c = colour(x, y);
-      image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
-                                               static_cast<uint8_t>(c), 255});
+      image.pixels.insert(image.pixels.end(),
+                          {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                           static_cast<uint8_t>(c), 255});
     }
   }
   return image;
@@ -40,7 +40,8 @@ inline void append(void* context, void* data, int size) {
 
 inline Bytes png(const RgbaImage& image) {
   Bytes out;
-  stbi_write_png_to_func(append, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4);
+  stbi_write_png_to_func(append, &out, image.width, image.height, 4, image.pixels.data(),
+                         image.width * 4);
   return out;
 }
 inline Bytes jpeg(const RgbaImage& image) {
@@ -50,7 +51,8 @@ inline Bytes jpeg(const RgbaImage& image) {
 }
 inline Bytes webp(const RgbaImage& image) {
   uint8_t* data = nullptr;
-  const size_t size = WebPEncodeLosslessRGBA(image.pixels.data(), image.width, image.height, image.width * 4, &data);
+  const size_t size = WebPEncodeLosslessRGBA(image.pixels.data(), image.width, image.height,
+                                             image.width * 4, &data);
   Bytes out(data, data + size);
   WebPFree(data);
   return out;
@@ -62,14 +64,18 @@ inline Bytes gif(int width, int height, const std::vector<uint32_t>& palette,
                  const std::vector<std::vector<uint8_t>>& frames) {
   Bytes out;
   int error = 0;
-  GifFileType* file = EGifOpen(&out, [](GifFileType* f, const GifByteType* data, int size) {
-    append(f->UserData, const_cast<GifByteType*>(data), size);
-    return size;
-  }, &error);
+  GifFileType* file = EGifOpen(
+      &out,
+      [](GifFileType* f, const GifByteType* data, int size) {
+        append(f->UserData, const_cast<GifByteType*>(data), size);
+        return size;
+      },
+      &error);
   if (file == nullptr) throw std::runtime_error("EGifOpen");
   std::vector<GifColorType> colours;
   for (uint32_t c : palette) {
-    colours.push_back({static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8), static_cast<GifByteType>(c)});
+    colours.push_back({static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                       static_cast<GifByteType>(c)});
   }
   colours.resize(256, GifColorType{0, 0, 0});
   ColorMapObject* map = GifMakeMapObject(256, colours.data());

@@ -29,7 +29,9 @@ cv::RgbaImage photo(int width, int height, unsigned seed) {
   std::mt19937 random(seed);
   return picture_writers::picture(width, height, [&](int x, int y) {
     const uint32_t base = static_cast<uint32_t>((x + y) * 255 / (width + height));
-    const auto channel = [&] { return std::min<uint32_t>(255, base + static_cast<uint32_t>(random() % 40)); };
+    const auto channel = [&] {
+      return std::min<uint32_t>(255, base + static_cast<uint32_t>(random() % 40));
+    };
     return channel() << 16 | channel() << 8 | channel();
   });
 }
@@ -47,7 +49,8 @@ bool store_holds(const cv::LevelImage& levels) {
 
 class ConvertToolTest : public PictureTest {
 protected:
-  tool_test::ToolRun convert(const std::string& in, const std::string& out, std::vector<std::string> options = {}) {
+  tool_test::ToolRun convert(const std::string& in, const std::string& out,
+                             std::vector<std::string> options = {}) {
     std::vector<std::string> args = {(folder_ / in).string(), (folder_ / out).string()};
     args.insert(args.end(), options.begin(), options.end());
     return run_tool("vistrell-mgb", args, folder_);
@@ -56,7 +59,8 @@ protected:
   void expect_only(std::set<std::string> names) {
     names.insert({"stdout.txt", "stderr.txt"});
     std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) found.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder_))
+      found.insert(entry.path().filename().string());
     EXPECT_EQ(found, names);
   }
 };
@@ -67,11 +71,12 @@ TEST_F(ConvertToolTest, RoundTripsGiveTheComputedLevels) {
     const cv::RgbaImage source = photo(width, 6, static_cast<unsigned>(width));
     write("IN.PNG", picture_writers::png(source));
     for (const char* dither : {"none", "floyd-steinberg", "ordered"}) {
-      const cv::LevelImage expected =
-          cv::levels_of(cv::grey_of(source), *cv::dither_named(dither));
+      const cv::LevelImage expected = cv::levels_of(cv::grey_of(source), *cv::dither_named(dither));
       for (const std::vector<std::string>& output :
-           {std::vector<std::string>{"OUT.MGB", "--coding", "raw"}, {"OUT.MGB", "--coding", "rle"},
-            {"OUT.MGB"}, {"OUT.BMP", "--bmp"}}) {
+           {std::vector<std::string>{"OUT.MGB", "--coding", "raw"},
+            {"OUT.MGB", "--coding", "rle"},
+            {"OUT.MGB"},
+            {"OUT.BMP", "--bmp"}}) {
         SCOPED_TRACE(std::to_string(width) + " " + dither + " " + output.back());
         std::vector<std::string> options(output.begin() + 1, output.end());
         options.insert(options.end(), {"--dither", dither});
@@ -105,7 +110,8 @@ TEST_F(ConvertToolTest, DefaultDitherIsNoneOnlyForPicturesInTheFourLevels) {
 }
 
 TEST_F(ConvertToolTest, ReadsEachFormat) {
-  const cv::RgbaImage source = picture_writers::picture(8, 2, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
+  const cv::RgbaImage source =
+      picture_writers::picture(8, 2, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
   BmpSpec rle;
   rle.width = 8;
   rle.height = 2;
@@ -114,12 +120,14 @@ TEST_F(ConvertToolTest, ReadsEachFormat) {
   rle.colours_used = 2;
   rle.palette = {{0, 0, 0}, {255, 255, 255}};
   Bytes rle_file = make_bmp(rle);
-  rle_file.insert(rle_file.end(), {0, 8, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1});
+  rle_file.insert(rle_file.end(),
+                  {0, 8, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 8, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1});
   put32(rle_file, 2, static_cast<uint32_t>(rle_file.size()));
   const std::pair<const char*, Bytes> files[] = {
       {"A.PNG", picture_writers::png(source)},
       {"A.WEBP", picture_writers::webp(source)},
-      {"A.GIF", picture_writers::gif(8, 2, {0x000000, 0xFFFFFF}, {{0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0}})},
+      {"A.GIF", picture_writers::gif(8, 2, {0x000000, 0xFFFFFF},
+                                     {{0, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0}})},
       {"RLE.BMP", rle_file},
   };
   const cv::LevelImage expected = cv::levels_of(cv::grey_of(source), cv::Dither::none);
@@ -135,11 +143,15 @@ TEST_F(ConvertToolTest, ReadsEachFormat) {
 
 TEST_F(ConvertToolTest, PreviewIsThePanelOfTheWrittenFile) {
   write("IN.PNG", picture_writers::png(photo(700, 300, 9)));
-  const auto run = convert("IN.PNG", "OUT.MGB", {"--fit", "800x250", "--preview", (folder_ / "P.png").string()});
+  const auto run =
+      convert("IN.PNG", "OUT.MGB", {"--fit", "800x250", "--preview", (folder_ / "P.png").string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto shown = run_tool("vistrell-show", {(folder_ / "OUT.MGB").string(), "--out", (folder_ / "S.png").string()}, folder_);
+  const auto shown =
+      run_tool("vistrell-show",
+               {(folder_ / "OUT.MGB").string(), "--out", (folder_ / "S.png").string()}, folder_);
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_NE(shown.out.find("\"image_width\":583,\"image_height\":250"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\"image_width\":583,\"image_height\":250"), std::string::npos)
+      << shown.out;
   EXPECT_EQ(tool_test::slurp(folder_ / "P.png"), tool_test::slurp(folder_ / "S.png"));
 }
 
@@ -154,7 +166,9 @@ TEST_F(ConvertToolTest, RefusalsAndBadUse) {
   };
   const Case cases[] = {
       {{"WIDE.PNG", "O.MGB"}, 1, "wider than the 4096 the device stores; use --width 4096"},
-      {{"TALL.PNG", "O.MGB"}, 1, "taller than the 1008 rows the store holds at 100 pixels wide; use --width 91"},
+      {{"TALL.PNG", "O.MGB"},
+       1,
+       "taller than the 1008 rows the store holds at 100 pixels wide; use --width 91"},
       {{"OK.PNG", "O.MGB", "--width", "5000"}, 1, "wider than the 4096"},
       {{"OK.PNG", "O.MGB", "--width", "2"}, 1, "narrower than the 4 pixels"},
       {{"OK.PNG", "O.MGB", "--dither", "floyd"}, 2, "bad value for --dither"},
@@ -190,8 +204,9 @@ TEST_F(ConvertToolTest, RefusalsAndBadUse) {
 TEST_F(ConvertToolTest, HelpListsEveryOption) {
   const auto run = run_tool("vistrell-mgb", {"--help"}, folder_);
   EXPECT_EQ(run.status, 0);
-  for (const char* option : {"--dither", "none|floyd-steinberg|atkinson|ordered", "--width", "--height", "--fit",
-                             "--coding raw|rle|auto", "--rle", "--bmp", "--preview", "--help", "Exit status"}) {
+  for (const char* option :
+       {"--dither", "none|floyd-steinberg|atkinson|ordered", "--width", "--height", "--fit",
+        "--coding raw|rle|auto", "--rle", "--bmp", "--preview", "--help", "Exit status"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
   }
 }

@@ -22,8 +22,10 @@ using picture_writers::picture;
 
 TEST(DeviceGrey, EveryColourGetsTheLoadersLevel) {
   for (uint32_t c = 0; c < (1u << 24); ++c) {
-    const uint8_t bgr[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c >> 16)};
-    const uint8_t converter = cv::device_level(static_cast<float>(cv::grey_sum(bgr[2], bgr[1], bgr[0])));
+    const uint8_t bgr[3] = {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                            static_cast<uint8_t>(c >> 16)};
+    const uint8_t converter =
+        cv::device_level(static_cast<float>(cv::grey_sum(bgr[2], bgr[1], bgr[0])));
     if (converter != grey_level_of(bgr)) FAIL() << "colour " << std::hex << c;
   }
 }
@@ -38,13 +40,14 @@ TEST(DeviceGrey, TransparentPartsLieOverWhite) {
 cv::GreyImage ramp(int width, int height, float from, float to) {
   cv::GreyImage g{width, height, {}};
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) g.sums.push_back(from + (to - from) * float(x) / float(width - 1));
+    for (int x = 0; x < width; ++x)
+      g.sums.push_back(from + (to - from) * float(x) / float(width - 1));
   }
   return g;
 }
 
-constexpr cv::Dither all_dithers[] = {cv::Dither::none, cv::Dither::floyd_steinberg, cv::Dither::atkinson,
-                                      cv::Dither::ordered};
+constexpr cv::Dither all_dithers[] = {cv::Dither::none, cv::Dither::floyd_steinberg,
+                                      cv::Dither::atkinson, cv::Dither::ordered};
 
 TEST(Dithering, FlatDeviceLevelsStayFlat) {
   for (cv::Dither d : all_dithers) {
@@ -62,7 +65,8 @@ TEST(Dithering, FlatDeviceLevelsStayFlat) {
 TEST(Dithering, KeepsFourLevelsAndTheMeanGrey) {
   const cv::GreyImage grey = ramp(256, 64, 0.0f, 25500.0f);
   double mean_in = 0;
-  for (float s : grey.sums) mean_in += s;
+  for (float s : grey.sums)
+    mean_in += s;
   mean_in /= double(grey.sums.size());
   for (cv::Dither d : all_dithers) {
     SCOPED_TRACE(std::string(cv::dither_name(d)));
@@ -75,7 +79,8 @@ TEST(Dithering, KeepsFourLevelsAndTheMeanGrey) {
     mean_out /= double(out.levels.size());
     // Column 130 (grey 129) lies inside the device's dark grey band.
     std::set<uint8_t> column;
-    for (int y = 0; y < out.height; ++y) column.insert(out.at(130, y));
+    for (int y = 0; y < out.height; ++y)
+      column.insert(out.at(130, y));
     if (d == cv::Dither::none) {
       EXPECT_EQ(column, std::set<uint8_t>{2});
     } else {
@@ -87,7 +92,8 @@ TEST(Dithering, KeepsFourLevelsAndTheMeanGrey) {
 }
 
 TEST(Dithering, NamesGoBothWays) {
-  for (cv::Dither d : all_dithers) EXPECT_EQ(cv::dither_named(cv::dither_name(d)), d);
+  for (cv::Dither d : all_dithers)
+    EXPECT_EQ(cv::dither_named(cv::dither_name(d)), d);
   EXPECT_EQ(cv::dither_named("floyd"), std::nullopt);
 }
 
@@ -116,7 +122,8 @@ TEST(Sizes, TargetSizesFollowTheRequest) {
       {{{}, {}, cv::Size{5000, 5000}}, {5000, 2500}},
       {{1, {}, {}}, {1, 1}},
   };
-  for (const Case& c : cases) EXPECT_EQ(cv::target_size({1000, 500}, c.request), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(cv::target_size({1000, 500}, c.request), c.expected);
 }
 
 TEST(Sizes, StoreRefusesWhatItCannotHoldWithAFlagThatFits) {
@@ -133,9 +140,13 @@ TEST(Sizes, StoreRefusesWhatItCannotHoldWithAFlagThatFits) {
       {{1024, 1008}, ""},
       {{4096, 252}, ""},
       {{4, 1}, ""},
-      {{1025, 505}, "taller than the 504 rows the store holds at 1025 pixels wide; use --width 1024 (gives 1024 x 505)"},
+      {{1025, 505},
+       "taller than the 504 rows the store holds at 1025 pixels wide; use --width 1024 (gives 1024 "
+       "x 505)"},
       {{5000, 300}, "wider than the 4096 the device stores; use --width 4096 (gives 4096 x 246)"},
-      {{100, 1100}, "taller than the 1008 rows the store holds at 100 pixels wide; use --width 91 (gives 91 x 1001)"},
+      {{100, 1100},
+       "taller than the 1008 rows the store holds at 100 pixels wide; use --width 91 (gives 91 x "
+       "1001)"},
       {{3, 10}, "narrower than the 4 pixels"},
   };
   for (const Case& c : cases) {
@@ -155,11 +166,13 @@ TEST(Resizing, KeepsFlatGreyAndTheRange) {
   for (cv::Size to : {cv::Size{3, 7}, cv::Size{40, 25}}) {
     const cv::GreyImage out = cv::resized(flat, to);
     ASSERT_EQ(out.sums.size(), size_t(to.width * to.height));
-    for (float s : out.sums) EXPECT_NEAR(s, 17000.0f, 1.0f);
+    for (float s : out.sums)
+      EXPECT_NEAR(s, 17000.0f, 1.0f);
   }
   // A hard edge grown 4 times overshoots in the filter; the grey stays in range.
   cv::GreyImage edge{2, 1, {0.0f, 25500.0f}};
-  for (float s : cv::resized(edge, {8, 1}).sums) EXPECT_TRUE(s >= 0.0f && s <= 25500.0f);
+  for (float s : cv::resized(edge, {8, 1}).sums)
+    EXPECT_TRUE(s >= 0.0f && s <= 25500.0f);
 }
 
 // The four colours of a 4 x 2 test picture, as colour(x, y).
@@ -202,7 +215,10 @@ TEST(Decoding, EachFormatGivesItsPixels) {
   const Case cases[] = {
       {"png", picture_writers::png(expected), true},
       {"webp", picture_writers::webp(expected), true},
-      {"gif", picture_writers::gif(4, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}, {{0, 1, 2, 3, 1, 2, 3, 0}, {3, 3, 3, 3, 3, 3, 3, 3}}), true},
+      {"gif",
+       picture_writers::gif(4, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF},
+                            {{0, 1, 2, 3, 1, 2, 3, 0}, {3, 3, 3, 3, 3, 3, 3, 3}}),
+       true},
       {"bmp24", bmp_of(24, 2, 40), true},
       {"bmp24_v5", bmp_of(24, 2, 124), true},
       {"bmp32_top_down", bmp_of(32, -2, 40), true},
@@ -219,11 +235,13 @@ TEST(Decoding, EachFormatGivesItsPixels) {
 
 TEST(Decoding, JpegKeepsTheLevelsOfFlatAreas) {
   // 16 x 16 blocks of the four level shades survive JPEG's loss.
-  const cv::RgbaImage expected = picture(64, 16, [](int x, int) { return cv::level_shade[size_t(x / 16)] * 0x010101u; });
+  const cv::RgbaImage expected =
+      picture(64, 16, [](int x, int) { return cv::level_shade[size_t(x / 16)] * 0x010101u; });
   const cv::Decoded decoded = cv::decode_picture(picture_writers::jpeg(expected));
   ASSERT_TRUE(decoded.image.has_value()) << decoded.error;
   const cv::LevelImage levels = cv::levels_of(cv::grey_of(*decoded.image), cv::Dither::none);
-  for (int x = 0; x < 64; x += 5) EXPECT_EQ(levels.at(x, 8), x / 16) << x;
+  for (int x = 0; x < 64; x += 5)
+    EXPECT_EQ(levels.at(x, 8), x / 16) << x;
 }
 
 // Run-length rows (compression 1) at 8 bits: SDL2's reader, when built in.
