@@ -6,7 +6,9 @@
 //
 // OUT ending in .png is a picture of the visible 640 x 240 pixels, ending
 // in .bin the raw 61440 bytes of screen memory. Prints one JSON line for
-// the last load. A failed load still writes OUT; bad arguments exit 2.
+// the last load. A refused picture gets its reason on standard error and
+// exit status 1 (OUT is still written); a picture the store cut gets a
+// line saying what it kept. Bad arguments exit 2.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -164,9 +166,8 @@ int run(const Options& o) {
   reserve_image_store(); // goes on whatever it gives, as the device would
 
   int32_t result = 0;
-  const DosPicture* last = nullptr;
+  bool refused = false;
   for (const DosPicture& picture : pictures) {
-    last = &picture;
     std::string error;
     if (!platform.drives().map('C', picture.folder, &error)) {
       std::cerr << "vistrell-show: " << error << "\n";
@@ -174,6 +175,18 @@ int run(const Options& o) {
       return 2;
     }
     result = load_picture(picture.dos_path.c_str());
+    if (result != 0) {
+      refused = true;
+      std::cerr << "vistrell-show: " << picture.file.string() << ": "
+                << vistrell::host::refusal_sentence(load_refusal) << "\n";
+      continue;
+    }
+    const auto size = vistrell::host::picture_file_size(picture.file);
+    if (size && (size->width != image_width || size->height != image_height) && image_height > 0) {
+      std::cerr << "vistrell-show: " << picture.file.string() << ": the store holds " << image_width
+                << " x " << image_height << " of the file's " << size->width << " x " << size->height
+                << " pixels; convert it with 'vistrell-mgb IN OUT.MGB --fit WxH'\n";
+    }
   }
 
   if (o.screen_byte) {
@@ -192,17 +205,11 @@ int run(const Options& o) {
               result, unsigned{image_width}, unsigned{image_height}, bank_rows,
               int{scratch_size});
   release_image_store();
-  // The JSON line stays as it is; a refused BMP gets its reason on stderr.
-  if (result == 1 && last != nullptr) {
-    const std::string why = vistrell::host::bmp_refusal_reason(last->file);
-    std::cerr << "vistrell-show: " << last->file.string() << ": "
-              << (why.empty() ? "the BMP file ends before its last row" : why) << "\n";
-  }
   if (!written) {
     std::cerr << "vistrell-show: " << error << "\n";
     return 2;
   }
-  return 0;
+  return refused ? 1 : 0;
 }
 
 } // namespace
@@ -220,7 +227,8 @@ int main(int argc, char** argv) {
                  "Loads each picture (BMP or MGB) in turn with the device's loaders, draws the\n"
                  "viewport at (X, Y) once (FLAGS: 1 wrap across, 2 wrap down) and writes the\n"
                  "panel: OUT.png the visible 640 x 240 pixels, OUT.bin the 61440 screen bytes.\n"
-                 "Prints a JSON line with the last load's result and the store's sizes.\n";
+                 "Prints a JSON line with the last load's result and the store's sizes.\n"
+                 "Exit status: 0 shown, 1 a picture was refused (the reason on stderr), 2 bad use.\n";
     return 0;
   }
   return run(*options);

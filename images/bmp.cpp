@@ -16,6 +16,8 @@
 const uint8_t nibble_expand[16] = {0xFF, 0x3F, 0xCF, 0x0F, 0xF3, 0x33, 0xC3, 0x03,
                                    0xFC, 0x3C, 0xCC, 0x0C, 0xF0, 0x30, 0xC0, 0x00};
 
+uint8_t load_refusal = REFUSED_NOTHING; // why the last load_picture failed; see picture_refusal
+
 namespace {
 
 enum : uint32_t {
@@ -39,12 +41,50 @@ enum : uint32_t {
 };
 
 enum : uint16_t { BMP_SIGNATURE = 0x4D42 }; // "BM"
+enum : uint32_t { OS2_INFO_BYTES = 12 };
+enum : uint32_t { COMPRESSION_RLE8 = 1, COMPRESSION_RLE4 = 2, COMPRESSION_BIT_FIELDS = 3,
+                  COMPRESSION_ALPHA_BIT_FIELDS = 6 };
+enum : int32_t { MAX_FIELD_SIZE = 32767 }; // widths and heights beyond read as 16-bit negatives
 
 // Information header sizes that tools write: 40 (Windows 3), 52 and 56
 // (with bit masks), 108 (version 4) and 124 (version 5). The colour table
 // follows the header, whatever its size.
 bool known_info_size(uint32_t size) {
   return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// Why the first `got` bytes of a BMP header (54 when all came) make the
+// file unusable, REFUSED_NOTHING when they do not. Refuses exactly what
+// load_bmp refuses before its seeks; the order only picks the likeliest
+// cause: the signature, then the header's size, depth and compression.
+uint8_t header_refusal(const uint8_t* header, uint32_t got) {
+  if (got < 2 || read_le16(header + AT_SIGNATURE) != BMP_SIGNATURE) return REFUSED_NOT_BMP;
+  if (got >= AT_INFO_SIZE + 4 && read_le32(header + AT_INFO_SIZE) == OS2_INFO_BYTES) {
+    return REFUSED_OS2_HEADER;
+  }
+  if (got < HEADER_BYTES) return REFUSED_HEADER_CUT;
+  if (!known_info_size(read_le32(header + AT_INFO_SIZE))) return REFUSED_HEADER_SIZE;
+  const uint16_t bits = read_le16(header + AT_BITS);
+  if (bits == 16) return REFUSED_DEPTH_16;
+  if (bits == 32) return REFUSED_DEPTH_32;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return REFUSED_DEPTH_OTHER;
+  const uint32_t compression = read_le32(header + AT_COMPRESSION);
+  // Compressed rows read as plain ones would show garbage as success.
+  if (compression == COMPRESSION_RLE8 || compression == COMPRESSION_RLE4) return REFUSED_RLE;
+  if (compression == COMPRESSION_BIT_FIELDS || compression == COMPRESSION_ALPHA_BIT_FIELDS) {
+    return REFUSED_BIT_FIELDS;
+  }
+  if (compression != 0) return REFUSED_COMPRESSED;
+  return REFUSED_NOTHING;
+}
+
+// Why a width and height (the 32-bit header fields) give no picture once
+// read as 16-bit numbers: top-down rows, too wide, too tall or empty.
+uint8_t size_refusal(int32_t width, int32_t height) {
+  if (height < 0) return REFUSED_TOP_DOWN;
+  if (width > MAX_FIELD_SIZE) return REFUSED_TOO_WIDE;
+  if (height > MAX_FIELD_SIZE) return REFUSED_TOO_TALL;
+  return REFUSED_NO_PIXELS;
 }
 
 // The weighted channels of the grey formula, 11 blue + 59 green + 30 red,
@@ -165,7 +205,10 @@ int32_t load_mgb(dos_file* file) {
   const int16_t result = read_mgb(file);
   int32_t position = file_tell(file);
   file_close(file);
-  if (result == 0) return 0;
+  if (result == 0) {
+    load_refusal = REFUSED_NOTHING;
+    return 0;
+  }
   if (position < 0) position = 0; // an untold position still reads as a failure
   return sub32(-1, position);
 }
@@ -194,19 +237,17 @@ bool read_palette(dos_file* file, int32_t entries) {
   return true;
 }
 
-// The BMP branch of load_picture after the file is open: 0 loaded, 1 not.
+// The BMP branch of load_picture after the file is open: 0 loaded, 1 not
+// (load_refusal says why).
 int32_t load_bmp(dos_file* file) {
   uint8_t header[HEADER_BYTES];
-  if (file_read(header, HEADER_BYTES, file) != HEADER_BYTES) return 1;
-  if (read_le16(header + AT_SIGNATURE) != BMP_SIGNATURE) return 1;
+  load_refusal = header_refusal(header, file_read(header, HEADER_BYTES, file));
+  if (load_refusal != REFUSED_NOTHING) return 1;
   const uint16_t bits = read_le16(header + AT_BITS);
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return 1;
-  // Compressed rows read as plain ones would show garbage as success.
-  if (read_le32(header + AT_COMPRESSION) != 0) return 1;
   const uint32_t info_size = read_le32(header + AT_INFO_SIZE);
-  if (!known_info_size(info_size)) return 1;
   if (info_size > INFO_HEADER_BYTES &&
       file_seek(file, static_cast<int32_t>(FILE_HEADER_BYTES + info_size), FILE_SEEK_SET) != 0) {
+    load_refusal = REFUSED_HEADER_CUT;
     return 1;
   }
 
@@ -216,16 +257,25 @@ int32_t load_bmp(dos_file* file) {
     entries = low16s(colours_used);
     if (entries > static_cast<int32_t>(PALETTE_LIMIT)) entries = PALETTE_LIMIT;
   }
-  if (!read_palette(file, entries)) return 1;
+  if (!read_palette(file, entries)) {
+    load_refusal = REFUSED_TRUNCATED;
+    return 1;
+  }
   // Entries beyond the 256th are passed over; the field is an unsigned
   // count, so a top bit set asks for a skip no file position can hold.
   if (colours_used > PALETTE_LIMIT &&
       !skip_forward(file, (int64_t{colours_used} - PALETTE_LIMIT) * PALETTE_ENTRY_BYTES)) {
+    load_refusal = REFUSED_SEEK_FAILED;
     return 1;
   }
   const int16_t width = low16s(read_le32(header + AT_WIDTH));
   const int16_t height = low16s(read_le32(header + AT_HEIGHT));
-  return read_bmp_pixels(width, height, bits, file) == 0 ? 0 : 1;
+  if (read_bmp_pixels(width, height, bits, file) == 0) return 0;
+  if (load_refusal == REFUSED_NO_PIXELS) {
+    load_refusal = size_refusal(static_cast<int32_t>(read_le32(header + AT_WIDTH)),
+                                static_cast<int32_t>(read_le32(header + AT_HEIGHT)));
+  }
+  return 1;
 }
 
 } // namespace
@@ -243,11 +293,17 @@ uint8_t grey_level_of(const uint8_t* bgr) {
 // Opens `path` ("rb") and loads it into the store: MGB for a name ending
 // ".MGB" in any case, BMP otherwise. 0 loaded, 1 unusable BMP, 2 cannot be
 // opened, -1 - P an MGB file that failed at position P. Closes the file.
+// load_refusal tells why a load failed (REFUSED_NOTHING after a load).
 int32_t load_picture(const char* path) {
+  load_refusal = REFUSED_NOTHING;
   dos_file* file = file_open(path, "rb");
-  if (file == nullptr) return 2;
+  if (file == nullptr) {
+    load_refusal = REFUSED_CANNOT_OPEN;
+    return 2;
+  }
   if (names_mgb(path)) return load_mgb(file);
   if (grey_map == nullptr) {
+    load_refusal = REFUSED_NO_STORE;
     file_close(file);
     return 1;
   }
@@ -260,17 +316,28 @@ int32_t load_picture(const char* path) {
 // into the store: the top rows that fit, each cut at 4096 pixels. Sets
 // image_width at once and image_height when all rows are in. 0 when every
 // stored row was read, -1 for a bad size or depth, no scratch buffer, a
-// short read or a failed seek.
+// short read or a failed seek, with load_refusal set to match.
 int16_t read_bmp_pixels(int16_t width, int16_t height, uint16_t bits, dos_file* file) {
-  if (height <= 0 || width <= 0) return -1;
+  if (height <= 0 || width <= 0) {
+    load_refusal = REFUSED_NO_PIXELS;
+    return -1;
+  }
   const int16_t units = row_units_of(static_cast<uint16_t>(width));
   const int32_t unit_pixels = int32_t{units} * ROW_UNIT_PIXELS;
   const int32_t stored = width < unit_pixels ? width : unit_pixels;
   image_width = static_cast<uint16_t>(stored);
 
   row_shape shape{};
-  if (!shape_of(bits, width, stored, &shape)) return -1;
-  if (scratch_size < static_cast<int32_t>(shape.group_bytes)) return -1;
+  if (!shape_of(bits, width, stored, &shape)) {
+    load_refusal = REFUSED_DEPTH_OTHER;
+    return -1;
+  }
+  if (scratch_size < static_cast<int32_t>(shape.group_bytes)) {
+    load_refusal = REFUSED_NO_SCRATCH;
+    return -1;
+  }
+  // Every later failure is a file that ends before its last stored row.
+  load_refusal = REFUSED_TRUNCATED;
   const bool whole_rows = static_cast<uint32_t>(scratch_size) >= shape.used;
 
   const int32_t capacity = 4 * int32_t{rows_per_bank_of(units)};
@@ -324,5 +391,6 @@ int16_t read_bmp_pixels(int16_t width, int16_t height, uint16_t bits, dos_file* 
     if (!skip_forward(file, rest)) return -1;
   }
   image_height = static_cast<uint16_t>(rows);
+  load_refusal = REFUSED_NOTHING;
   return 0;
 }

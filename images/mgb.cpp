@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/arith.h"
+#include "images/bmp.h"
 #include "images/image_store.h"
 #include "device/platform.h"
 #include "device/forbidden.h"
@@ -91,13 +92,20 @@ void window_settle() {
   window_filled = 0;
 }
 
+// True for a row length within the format; a longer one sets load_refusal.
+bool length_in_format(uint16_t length) {
+  if (length <= MAX_ROW_LENGTH) return true;
+  load_refusal = REFUSED_MGB_ROW_LENGTH;
+  return false;
+}
+
 // Takes the 2-byte length of a run-length row into *length; false on a
 // short read or a length beyond 32767.
 bool read_row_length(uint16_t* length) {
   const uint8_t* field = nullptr;
   if (window_take(2, &field) != 2) return false;
   *length = read_le16(field);
-  return *length <= MAX_ROW_LENGTH;
+  return length_in_format(*length);
 }
 
 // The length of the next run-length row when it was read ahead together
@@ -113,7 +121,7 @@ bool take_length(row_length* ahead, uint16_t* length) {
   if (!ahead->known) return read_row_length(length);
   ahead->known = false;
   *length = ahead->value;
-  return *length <= MAX_ROW_LENGTH;
+  return length_in_format(*length);
 }
 
 // Keeps a length read ahead; `complete` false means the file ended inside
@@ -254,7 +262,10 @@ bool read_packed_row(uint16_t length, uint8_t* row, uint32_t used, row_length* n
     decode_cut_row(packets, length, got, used, &filled);
   }
   std::memcpy(row, decoded_row, filled);
-  if (!ok) return false;
+  if (!ok) {
+    if (got >= length) load_refusal = REFUSED_MGB_PACKET; // else the file ended inside the row
+    return false;
+  }
   if (next != nullptr) return keep_length(next, got == wanted, packets + length);
   return true;
 }
@@ -312,17 +323,24 @@ bool read_run_rows(uint16_t height, uint32_t raw_size, uint32_t used, uint32_t c
 // Reads an open MGB file from its first byte into the store: header, then
 // the top rows that fit (bottom row first in the file), each cut at 4096
 // pixels. Sets image_width once the header is accepted and image_height
-// before the first row. 0 when every stored row was read, -1 otherwise.
+// before the first row. 0 when every stored row was read, -1 otherwise,
+// with load_refusal set to why.
 int16_t read_mgb(dos_file* file) {
   uint8_t field[4];
+  load_refusal = REFUSED_MGB_HEADER_CUT;
   if (!read_field(file, field, 4)) return -1;
   const uint8_t coding = field[0]; // the upper three bytes are not examined
   if (!read_field(file, field, 4)) return -1;
   const uint16_t width = read_le16(field);
   if (!read_field(file, field, 4)) return -1;
   uint16_t height = read_le16(field);
+  load_refusal = REFUSED_MGB_CODING;
   if (coding != CODING_RAW && coding != CODING_RUNS) return -1;
+  load_refusal = REFUSED_MGB_NO_PIXELS;
   if (width == 0 || height == 0) return -1;
+  // Every later failure is a file that ends before its last stored row,
+  // unless a row's length or packets say otherwise.
+  load_refusal = REFUSED_MGB_TRUNCATED;
 
   const int16_t units = row_units_of(width);
   const uint32_t unit_pixels = uint32_t{static_cast<uint16_t>(units)} * ROW_UNIT_PIXELS;
@@ -338,7 +356,9 @@ int16_t read_mgb(dos_file* file) {
     window_open(file);
     const bool ok = read_run_rows(height, raw_size, used, capacity, units);
     window_settle();
-    return ok ? 0 : -1;
+    if (!ok) return -1;
+    load_refusal = REFUSED_NOTHING;
+    return 0;
   }
   if (height > capacity) {
     // The file's first rows are the picture's bottom: pass them over.
@@ -351,5 +371,6 @@ int16_t read_mgb(dos_file* file) {
     if (file_read(stored_row_address(r, units), used, file) != used) return -1;
     if (!skip_forward(file, rest)) return -1;
   }
+  load_refusal = REFUSED_NOTHING;
   return 0;
 }

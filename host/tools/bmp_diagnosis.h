@@ -1,16 +1,28 @@
-// Why the device would refuse a BMP file, told in words a movie maker can
-// act on. The loader itself only answers "unusable"; the tools add this.
+// Why the device refused a picture, told in words a movie maker can act
+// on: the loader records a reason code (load_refusal) beside its result,
+// and this table gives each code its cause and its fix.
 #pragma once
 #include "host/host_only.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vistrell::host {
 
-// A sentence naming what in the file's headers the device cannot show and
-// how to write the picture instead; "" when the headers look usable (the
-// file may still end early, which the loader reports by itself).
-std::string bmp_refusal_reason(const std::filesystem::path& file);
+// One line for a picture_refusal code (device/picture_refusal.h): the cause, then how
+// to save the picture instead. "" for REFUSED_NOTHING and for codes the
+// table does not know.
+std::string refusal_sentence(uint8_t reason);
+
+// The size a picture file's header gives, as the loader takes it: the
+// 32-bit width and height of a BMP, the 16-bit ones of an MGB (a name
+// ending ".mgb" in any case). nullopt when the header cannot be read.
+struct PictureSize {
+  int64_t width;
+  int64_t height;
+};
+std::optional<PictureSize> picture_file_size(const std::filesystem::path& file);
 
 } // namespace vistrell::host

@@ -1,5 +1,6 @@
-// vistrell-mgb run as a program: a BMP turned into an MGB file (raw or
-// run-length) loads back into the very same store bytes.
+// vistrell-mgb run as a program: a BMP the device reads, turned into an
+// MGB file (raw or run-length) without dithering, loads back into the very
+// same store bytes as the BMP itself.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -31,8 +32,10 @@ struct RoundTrip {
 };
 
 TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
-  const RoundTrip cases[] = {{1030, 5, 24, false}, {640, 40, 8, true}, {13, 3, 1, false},
-                             {4100, 3, 4, true}, {2, 2, 8, false}};
+  // 1-bit pictures in black and white (the device shows any two colours
+  // so) and of whole bytes (it leaves the last 1-7 pixels of a row alone).
+  const RoundTrip cases[] = {{1030, 5, 24, false}, {640, 40, 8, true}, {16, 3, 1, false},
+                             {4096, 3, 4, true}, {4, 2, 8, false}};
   std::mt19937 random(5);
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.bits);
@@ -40,7 +43,9 @@ TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
     s.width = c.width;
     s.height = c.height;
     s.bits = c.bits;
-    if (c.bits != 24) {
+    if (c.bits == 1) {
+      s.palette = {{255, 255, 255}, {0, 0, 0}};
+    } else if (c.bits != 24) {
       for (size_t i = 0; i < (size_t{1} << c.bits); ++i) {
         s.palette.push_back({static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
                              static_cast<uint8_t>(random())});
@@ -59,8 +64,13 @@ TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
     const std::vector<Bytes> expected = stored_picture();
     const uint16_t width = image_width;
     for (bool rle : {false, true}) {
-      std::vector<std::string> args = {(folder_ / "IN.BMP").string(), (folder_ / "OUT.MGB").string()};
-      if (rle) args.push_back("--rle");
+      std::vector<std::string> args = {(folder_ / "IN.BMP").string(), (folder_ / "OUT.MGB").string(),
+                                       "--dither", "none"};
+      if (rle) {
+        args.push_back("--rle");
+      } else {
+        args.insert(args.end(), {"--coding", "raw"});
+      }
       const auto run = run_tool("vistrell-mgb", args, folder_);
       ASSERT_EQ(run.status, 0) << run.err;
       fill_banks(0x5A);
@@ -78,18 +88,24 @@ TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
   }
 }
 
+// Bad use exits 2, a picture that cannot be converted 1; one line either
+// way and no OUT.
 TEST_F(PictureTest, ToolRefusesBadInput) {
   write("TEXT.BMP", Bytes(100, 'x'));
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {(folder_ / "TEXT.BMP").string()},
-      {(folder_ / "TEXT.BMP").string(), (folder_ / "O.MGB").string()},
-      {(folder_ / "NONE.BMP").string(), (folder_ / "O.MGB").string()},
-      {(folder_ / "TEXT.BMP").string(), (folder_ / "O.MGB").string(), "--fast"},
+  struct Case {
+    std::vector<std::string> args;
+    int status;
   };
-  for (const auto& args : cases) {
+  const std::vector<Case> cases = {
+      {{}, 2},
+      {{(folder_ / "TEXT.BMP").string()}, 2},
+      {{(folder_ / "TEXT.BMP").string(), (folder_ / "O.MGB").string()}, 1},
+      {{(folder_ / "NONE.BMP").string(), (folder_ / "O.MGB").string()}, 2},
+      {{(folder_ / "TEXT.BMP").string(), (folder_ / "O.MGB").string(), "--fast"}, 2},
+  };
+  for (const auto& [args, status] : cases) {
     const auto run = run_tool("vistrell-mgb", args, folder_);
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, status);
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_FALSE(std::filesystem::exists(folder_ / "O.MGB"));

@@ -78,12 +78,14 @@ TEST_F(ShowTest, WrapRepeatsANarrowPicture) {
   EXPECT_EQ(panel[160], 0x00); // default fill: level 0, bytes beyond 159 untouched
 }
 
-// The last load counts: a missing second file gives 2 and the screen the
-// store as the first load left it; a failed store still shows its fill.
+// The last load counts: a missing second file gives 2 (exit status 1, its
+// reason on stderr) and the screen the store as the first load left it; a
+// failed store still shows its fill.
 TEST_F(ShowTest, ReportsTheLastLoad) {
   Bytes panel;
   const auto missing = show({small_mgb("A.MGB"), (folder_ / "NONE.BMP").string(), "--fill", "2"}, &panel);
-  ASSERT_EQ(missing.status, 0) << missing.err;
+  ASSERT_EQ(missing.status, 1) << missing.err;
+  EXPECT_NE(missing.err.find("NONE.BMP: the file cannot be opened"), std::string::npos) << missing.err;
   EXPECT_EQ(missing.out, json(2, 8, 2, 252, 12288));
   EXPECT_EQ(Bytes(panel.begin(), panel.begin() + 3), (Bytes{0x11, 0x22, 0xAA}));
 
@@ -132,10 +134,26 @@ TEST_F(ShowTest, RefusedBmpKeepsItsJsonAndSaysWhyOnOneLine) {
   bmp[30] = 1;  // run-length compressed
   Bytes panel;
   const auto run = show({write("RLE.BMP", bmp)}, &panel);
-  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.status, 1);
   EXPECT_EQ(run.out, json(1, 0, 0, 252, 12288));
   EXPECT_NE(run.err.find("compressed"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+// A picture taller than the store holds loads cut, and the tool says what
+// the store kept against the file's size (exit 0: the device shows it).
+TEST_F(ShowTest, SaysWhenTheStoreCutAPicture) {
+  Bytes file = mgb_header(0, 8, 1100);
+  file.resize(file.size() + 2 * 1100, 0x55);
+  Bytes panel;
+  const auto run = show({write("TALL.MGB", file)}, &panel);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, json(0, 8, 1008, 252, 12288));
+  EXPECT_NE(run.err.find("the store holds 8 x 1008 of the file's 8 x 1100 pixels"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  const auto whole = show({small_mgb("A.MGB")}, &panel);
+  EXPECT_EQ(whole.err, "");
 }
 
 TEST_F(ShowTest, HelpPrintsTheUsage) {
