@@ -13,8 +13,7 @@ IconvHandle::~IconvHandle() {
   if (valid()) iconv_close(handle_);
 }
 
-std::optional<std::string> IconvHandle::convert(std::string_view in) {
-  if (!valid()) return std::nullopt;
+std::optional<std::string> IconvHandle::run(std::string_view in, const std::string* replacement) {
   iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   std::string out;
   std::vector<char> source(in.begin(), in.end());  // iconv wants a mutable pointer
@@ -26,46 +25,39 @@ std::optional<std::string> IconvHandle::convert(std::string_view in) {
     std::size_t dst_left = sizeof chunk;
     const std::size_t r = iconv(handle_, &src, &src_left, &dst, &dst_left);
     out.append(chunk, sizeof chunk - dst_left);
-    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
-  }
-  // Flush any shift state (none for these encodings, but harmless).
-  char* dst = chunk;
-  std::size_t dst_left = sizeof chunk;
-  if (iconv(handle_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1)) {
-    return std::nullopt;
-  }
-  out.append(chunk, sizeof chunk - dst_left);
-  return out;
-}
-
-std::string IconvHandle::convert_lenient(std::string_view in, std::string_view replacement) {
-  std::string out;
-  if (!valid()) {
-    for (const char c : in)
-      if (static_cast<unsigned char>(c) < 0x80)
-        out += c;
-      else
-        out += replacement;
-    return out;
-  }
-  iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-  std::vector<char> source(in.begin(), in.end());
-  char* src = source.data();
-  std::size_t src_left = source.size();
-  char chunk[256];
-  while (src_left > 0) {
-    char* dst = chunk;
-    std::size_t dst_left = sizeof chunk;
-    const std::size_t r = iconv(handle_, &src, &src_left, &dst, &dst_left);
-    out.append(chunk, sizeof chunk - dst_left);
     if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // A byte that does not convert (or a lead byte at the end).
-      out += replacement;
+      if (replacement == nullptr) return std::nullopt;
+      out += *replacement;
       ++src;
       --src_left;
       iconv(handle_, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  // Flush any shift state (none for these encodings, but harmless).
+  char* dst = chunk;
+  std::size_t dst_left = sizeof chunk;
+  if (iconv(handle_, nullptr, nullptr, &dst, &dst_left) == static_cast<std::size_t>(-1) &&
+      replacement == nullptr)
+    return std::nullopt;
+  out.append(chunk, sizeof chunk - dst_left);
+  return out;
+}
+
+std::optional<std::string> IconvHandle::convert(std::string_view in) {
+  if (!valid()) return std::nullopt;
+  return run(in, nullptr);
+}
+
+std::string IconvHandle::convert_lenient(std::string_view in, std::string_view replacement) {
+  const std::string with(replacement);
+  if (valid()) return *run(in, &with);
+  std::string out;
+  for (const char c : in)
+    if (static_cast<unsigned char>(c) < 0x80)
+      out += c;
+    else
+      out += with;
   return out;
 }
 

@@ -30,6 +30,9 @@ class IconvHandle {
   std::string convert_lenient(std::string_view in, std::string_view replacement);
 
  private:
+  // One pass over `in`; a byte that does not convert gives nullopt, or
+  // *replacement when that is given.
+  std::optional<std::string> run(std::string_view in, const std::string* replacement);
   iconv_t handle_;
 };
 
