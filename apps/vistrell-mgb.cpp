@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 
 #include "host/cli/bmp_diagnosis.h"
 #include "host/cli/picture_encoders.h"
+#include "host/fs/atomic_file.h"
 #include "host/fs/cp932.h"
 #include "host/fs/platform.h"
 #include "images/bmp.h"
@@ -76,10 +76,8 @@ int run(const fs::path& in, const fs::path& out, bool rle) {
                                std::to_string(-(int64_t{result} + 1)) + ")");
   if (file.empty()) return fail("picture has no rows: " + in.string());
 
-  std::ofstream stream(out, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  stream.close();
-  if (!stream) return fail("cannot write " + out.string());
+  std::string why;
+  if (!vistrell::host::write_bytes_atomically(out, file, &why)) return fail("cannot write " + why);
   return 0;
 }
 

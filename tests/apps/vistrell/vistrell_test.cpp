@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/cli/picture_encoders.h"
+#include "tests/apps/run_tool.h"
 #include "tests/apps/vistrell/run_fixture.h"
 
 namespace vistrell::test {
@@ -347,6 +348,24 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
   const auto r = run_raw({"--headless", "--events", bad_events.string()});
   EXPECT_NE(r.err.find("events " + bad_events.string() + ":2: "), std::string::npos) << r.err;
   fs::remove(bad_events);
+}
+
+// A snapshot that cannot be written whole (past a file-size limit, as on a
+// full disk) leaves no file, and says so.
+TEST(Vistrell, FailedSnapshotLeavesNoFile) {
+  Drives d;
+  d.memory(10, 0);
+  const fs::path out = d.root() / "late.bin";
+  RunResult r;
+  {
+    const tool_test::FileSizeLimit limit(16 * 1024);  // a screen is 61440 bytes
+    r = run_raw({"--headless", "--drive", "A=" + d.drive('A').string(), "--drive", "D=" + d.drive('D').string(),
+                 "--until", "1", "--snapshot", "end=" + out.string()});
+  }
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_NE(r.err.find("vistrell: " + out.string() + ": "), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  for (const auto& name : tool_test::names_in(d.root())) EXPECT_FALSE(name.starts_with(".late.bin")) << name;
 }
 
 TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
