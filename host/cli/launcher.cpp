@@ -21,6 +21,8 @@ namespace vistrell::host {
 namespace {
 
 constexpr int bad_input = 2;
+// The program ended normally but an output could not be made.
+constexpr int output_failed = 1;
 constexpr std::size_t max_sheet_frames = 120;
 
 bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::string* error) {
@@ -172,7 +174,7 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     }
   }
   for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
-  return status;
+  return problems.empty() || status != 0 ? status : output_failed;
 }
 
 }  // namespace vistrell::host

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,21 @@ inline constexpr int16_t tone_amplitude = 8000;
 // Number of samples a tone lasts at that rate (0 for lengths <= 0).
 std::size_t tone_sample_count(Tone tone, int sample_rate);
 
-// Appends the tone's samples to out: a square wave, or silence when the
-// pitch is <= 0 or above half the sample rate.
+// Samples first .. first + out.size() - 1 of the tone (counted from its
+// start) into out: a square wave, or silence when the pitch is <= 0 or
+// above half the sample rate. Samples past the tone's end are not checked.
+void tone_samples(Tone tone, int sample_rate, uint64_t first, std::span<int16_t> out);
+
+// Appends the tone's samples to out.
 void render_tone(Tone tone, int sample_rate, std::vector<int16_t>& out);
 
-// Writes the tones one after the other as a 22050 Hz, 16-bit mono WAV file.
+// The most samples one WAV file of 16-bit samples can hold.
+inline constexpr uint64_t wav_max_samples = (0xFFFFFFFFull - 36) / 2;
+
+// Writes the tones one after the other as a 22050 Hz, 16-bit mono WAV file,
+// streamed a stretch at a time through a temporary file renamed on
+// success. Tones longer in all than a WAV file holds are refused before
+// anything is written. false with one line in *error.
 bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>& tones,
                      std::string* error);
 
