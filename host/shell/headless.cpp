@@ -8,6 +8,8 @@ HeadlessFrontend::HeadlessFrontend(HeadlessOptions options)
     : options_(std::move(options)), events_(std::move(options_.events)) {
   options_.events.clear();
   sort_events();
+  backs_ = static_cast<std::size_t>(std::count_if(
+      events_.begin(), events_.end(), [](const InputEvent& e) { return e.kind == InputEvent::Back; }));
 }
 
 void HeadlessFrontend::sort_events() {
@@ -16,9 +18,26 @@ void HeadlessFrontend::sort_events() {
 }
 
 void HeadlessFrontend::add_event(const InputEvent& event) {
-  const auto at = std::upper_bound(events_.begin(), events_.end(), event.t_ms,
+  const auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), event.t_ms,
                                    [](uint64_t t, const InputEvent& e) { return t < e.t_ms; });
   events_.insert(at, event);
+  if (event.kind == InputEvent::Back) ++backs_;
+}
+
+InputEvent HeadlessFrontend::take(std::size_t i) {
+  // The events from next_ to i stay in order; event i moves to next_ and is
+  // counted as gone. Only Back events kept for this millisecond lie between.
+  const auto first = events_.begin() + static_cast<std::ptrdiff_t>(next_);
+  const auto at = events_.begin() + static_cast<std::ptrdiff_t>(i);
+  std::rotate(first, at, at + 1);
+  if (events_[next_].kind == InputEvent::Back) --backs_;
+  return events_[next_++];
+}
+
+void HeadlessFrontend::drop_taken() {
+  if (next_ == 0 || next_ < events_.size() / 2) return;
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(next_));
+  next_ = 0;
 }
 
 void HeadlessFrontend::set_until(std::optional<uint64_t> until_ms) {
@@ -34,11 +53,17 @@ bool HeadlessFrontend::key_held(uint16_t key, const KeyContext& dispatched) cons
 
 void HeadlessFrontend::hand_over_begins(HandOver /*kind*/) {
   in_hand_over_ = true;
-  // A BACK scripted before the hand-over began has nothing to end.
-  std::erase_if(
-      events_, [this](const InputEvent& e) { return e.kind == InputEvent::Back && e.t_ms < now_; });
-  const bool scripted = std::any_of(events_.begin(), events_.end(),
-                                    [](const InputEvent& e) { return e.kind == InputEvent::Back; });
+  // A BACK scripted before the hand-over began has nothing to end: those
+  // of the events already due go to the front and count as taken.
+  const auto first = events_.begin() + static_cast<std::ptrdiff_t>(next_);
+  auto past = first;
+  while (past != events_.end() && past->t_ms < now_) ++past;
+  const auto rest = std::stable_partition(
+      first, past, [](const InputEvent& e) { return e.kind == InputEvent::Back; });
+  const auto stale = static_cast<std::size_t>(rest - first);
+  next_ += stale;
+  backs_ -= stale;
+  const bool scripted = backs_ > 0;
   hand_over_end_.reset();
   if (!scripted) hand_over_end_ = now_ + options_.hand_over_ms;
 }
@@ -51,7 +76,8 @@ void HeadlessFrontend::hand_over_ends() {
 std::optional<uint64_t> HeadlessFrontend::next_wake() const {
   std::optional<uint64_t> next;
   auto consider = [&next](uint64_t t) { next = next ? std::min(*next, t) : t; };
-  for (const InputEvent& e : events_) {
+  for (std::size_t i = next_; i < events_.size(); ++i) {
+    const InputEvent& e = events_[i];
     // Outside a hand-over a BACK wakes nothing: it only waits for one.
     if (e.kind == InputEvent::Back && !in_hand_over_) continue;
     consider(e.t_ms);
@@ -74,18 +100,18 @@ bool HeadlessFrontend::deliver_due(InputSink& sink) {
     sink.close(*options_.limit_ms);
     delivered = true;
   }
-  std::size_t i = 0;
+  drop_taken();
+  std::size_t i = next_;
   while (i < events_.size() && events_[i].t_ms <= now_) {
-    const InputEvent e = events_[i];
-    if (e.kind == InputEvent::Back && !in_hand_over_) {
+    if (events_[i].kind == InputEvent::Back && !in_hand_over_) {
       // Kept while a hand-over may still begin in this very millisecond.
-      if (e.t_ms == now_)
+      if (events_[i].t_ms == now_)
         ++i;
       else
-        events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+        take(i++);
       continue;
     }
-    events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+    const InputEvent e = take(i++);
     switch (e.kind) {
     case InputEvent::Key:
       sink.key(e.t_ms, e.key, e.shift, e.ctrl);

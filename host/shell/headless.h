@@ -38,7 +38,7 @@ public:
   void hand_over_ends() override;
 
   // Events not yet delivered (Back events waiting for a hand-over included).
-  std::size_t pending_events() const { return events_.size(); }
+  std::size_t pending_events() const { return events_.size() - next_; }
   // True once the frontend sent close because nothing was left to happen.
   bool closed_when_idle() const { return closed_when_idle_; }
 
@@ -46,9 +46,15 @@ private:
   void sort_events();
   std::optional<uint64_t> next_wake() const;
   bool deliver_due(InputSink& sink);
+  InputEvent take(std::size_t i);
+  void drop_taken();
 
   HeadlessOptions options_;
-  std::vector<InputEvent> events_; // sorted by time, stable
+  // Sorted by time, stable; those before next_ are delivered (or dropped)
+  // and cleared away in bulk, so that each event costs constant time.
+  std::vector<InputEvent> events_;
+  std::size_t next_ = 0;
+  std::size_t backs_ = 0; // Back events among the pending ones
   uint64_t now_ = 0;
   bool in_hand_over_ = false;
   std::optional<uint64_t> hand_over_end_; // when no scripted BACK ends it
