@@ -1,6 +1,8 @@
 // vistrell end to end: headless runs on fixture drives, checked through the
 // raw screen bytes, the trace and the memory file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -329,7 +331,15 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
   {
     std::ofstream(bad_events) << "1 ENTER\n2 JUMP\n";
   }
+  // Inputs that never end must be refused, not read or waited on.
+  const fs::path fifo = fs::temp_directory_path() / ("vistrell-fifo-" + std::to_string(::getpid()));
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::vector<std::string>> cases = {
+      {"--headless", "--events", "/dev/zero"},
+      {"--headless", "--events", fifo.string()},
+      {"--headless", "--keymap", fifo.string()},
+      {"--keymap", "/dev/zero", "--headless"},
       {"--bogus"},
       {"--headless", "--drive", "A=/no/such/folder"},
       {"--headless", "--events", "/no/such/events"},
@@ -348,6 +358,7 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
   const auto r = run_raw({"--headless", "--events", bad_events.string()});
   EXPECT_NE(r.err.find("events " + bad_events.string() + ":2: "), std::string::npos) << r.err;
   fs::remove(bad_events);
+  fs::remove(fifo);
 }
 
 // A snapshot that cannot be written whole (past a file-size limit, as on a
