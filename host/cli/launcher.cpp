@@ -30,6 +30,15 @@ bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::s
                                                : write_panel_png(request.file, screen, error);
 }
 
+// Milliseconds as seconds with the decimals they need: "4000", "2.5", "0.001".
+std::string seconds_text(uint64_t ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 == 0) return text;
+  std::string decimals = std::to_string(1000 + ms % 1000).substr(1);
+  while (decimals.back() == '0') decimals.pop_back();
+  return text + "." + decimals;
+}
+
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
 #ifdef VISTRELL_HAVE_WINDOW
   return make_window_frontend(cl.window, error);
@@ -122,7 +131,12 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     auto tour = read_events(demo_tour_file().string(), &error);
     if (tour) options.events = std::move(*tour);
   }
-  if (headless) options.until_ms = cl.until_ms;
+  if (headless) {
+    options.until_ms = cl.until_ms;
+    // The run limit keeps a looping movie from running for ever; a later
+    // --until is the user's own limit.
+    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms) options.limit_ms = cl.until_ms;
+  }
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
@@ -135,9 +149,12 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   std::vector<std::string> problems;
   Machine* m = machine.get();
-  for (const auto& request : cl.snapshots) {
+  std::vector<char> taken(cl.snapshots.size(), 0);  // per request: its time came
+  for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
+    const SnapshotRequest& request = cl.snapshots[i];
     if (!request.t_ms) continue;
-    machine->at_time(*request.t_ms, [m, &request, &problems]() {
+    machine->at_time(*request.t_ms, [m, &request, &problems, &taken, i]() {
+      taken[i] = 1;
       std::string why;
       if (!save_snapshot(request, m->screen(), &why)) problems.push_back(why);
     });
@@ -153,8 +170,16 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   const int status = machine->run(entry, {*program});
 
-  for (const auto& request : cl.snapshots) {
-    if (request.t_ms) continue;
+  for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
+    const SnapshotRequest& request = cl.snapshots[i];
+    if (request.t_ms) {
+      if (!taken[i]) {
+        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" + request.file.string() +
+                           ") was not taken: the run ended at " +
+                           seconds_text(machine->shell().now_ms()) + " s");
+      }
+      continue;
+    }
     std::string why;
     if (!save_snapshot(request, machine->screen(), &why)) problems.push_back(why);
   }
@@ -172,6 +197,10 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     } else {
       problems.push_back(why);
     }
+  }
+  if (trace_file.is_open()) {
+    trace_file.close();
+    if (trace_file.fail()) problems.push_back("--trace: cannot write " + cl.trace->string());
   }
   for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
   return problems.empty() || status != 0 ? status : output_failed;

@@ -394,6 +394,35 @@ TEST(Vistrell, TonesTooLongForAWavFileAreRefused) {
   EXPECT_FALSE(fs::exists(wav));
 }
 
+// An --until beyond the hour a headless run is otherwise held to lifts that
+// limit: the snapshot at 4000 s is taken.
+TEST(Vistrell, UntilBeyondTheRunLimitIsKept) {
+  Drives d;
+  d.memory(10, 0);
+  d.file('A', "S/P.MGB", solid(2));
+  movie(d, {"P.MGB", "-600"});
+  const auto r = d.run({}, {"--until", "4100"}, {{"4000", "late"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.snapshots.at("late").size(), 61440u);
+  EXPECT_EQ(level_at(r.snapshots.at("late"), 10, 10), 2);
+}
+
+// Outputs the run could not make are named, one line each, and the status
+// says so: a snapshot after the end of the run, a trace on a full device.
+TEST(Vistrell, SnapshotsNotTakenAndAFailedTraceAreReported) {
+  Drives d;
+  d.memory(10, 0);
+  const fs::path late = d.root() / "late.bin";
+  const auto r = run_raw({"--headless", "--drive", "A=" + d.drive('A').string(), "--drive", "D=" + d.drive('D').string(),
+                          "--until", "2", "--snapshot", "5=" + late.string(), "--snapshot",
+                          "1.5=" + (d.root() / "early.bin").string(), "--trace", "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vistrell: snapshot at 5 s (" + late.string() + ") was not taken: the run ended at 2.001 s\n"
+                   "vistrell: --trace: cannot write /dev/full\n");
+  EXPECT_FALSE(fs::exists(late));
+  EXPECT_TRUE(fs::exists(d.root() / "early.bin"));
+}
+
 TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
   Drives with_folder;  // D: has its memory folder
   EXPECT_EQ(with_folder.run({}, {"--until", "0.5"}).err, "");
