@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/cli/contact_sheet.h"
@@ -12,6 +13,7 @@
 #include "host/fs/drives.h"
 #include "host/fs/platform.h"
 #include "host/fs/png_writer.h"
+#include "host/shell/headless.h"
 #include "host/text/wav.h"
 #ifdef VISTRELL_HAVE_WINDOW
 #include "host/sdl/window_frontend.h"
@@ -168,7 +170,10 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     }
   }
 
+  std::optional<CloseOnSignals> close_on_signals;
+  if (headless) close_on_signals.emplace();
   const int status = machine->run(entry, {*program});
+  close_on_signals.reset();
 
   for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
     const SnapshotRequest& request = cl.snapshots[i];

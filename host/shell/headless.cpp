@@ -1,8 +1,33 @@
 #include "host/shell/headless.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vistrell::host {
+namespace {
+
+// Set by the signal handler, taken by pump.
+std::atomic<bool> close_signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void note_close_signal(int /*signal*/) { close_signalled.store(true); }
+
+} // namespace
+
+CloseOnSignals::CloseOnSignals() {
+  close_signalled.store(false);
+  struct sigaction action{};
+  action.sa_handler = &note_close_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, &saved_term_);
+  sigaction(SIGHUP, &action, &saved_hup_);
+}
+
+CloseOnSignals::~CloseOnSignals() {
+  sigaction(SIGTERM, &saved_term_, nullptr);
+  sigaction(SIGHUP, &saved_hup_, nullptr);
+}
 
 HeadlessFrontend::HeadlessFrontend(HeadlessOptions options)
     : options_(std::move(options)), events_(std::move(options_.events)) {
@@ -136,6 +161,16 @@ bool HeadlessFrontend::deliver_due(InputSink& sink) {
 }
 
 void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
+  if (close_signalled.exchange(false)) {
+    // A signal is the user's close; another one while closing ends the loop.
+    if (!signal_close_sent_) {
+      signal_close_sent_ = true;
+      sink.close(now_);
+    } else {
+      sink.end_loop();
+    }
+    return;
+  }
   if (deliver_due(sink) || !state.empty) return;
   // Nothing to hand out: the clock jumps to whatever comes next.
   std::optional<uint64_t> next = next_wake();

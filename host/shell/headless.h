@@ -3,6 +3,7 @@
 #pragma once
 #include "host/host_only.h"
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -20,6 +21,23 @@ struct HeadlessOptions {
   // Close is sent when the clock reaches this, whatever else is scheduled,
   // so a movie that loops for ever still ends (nullopt: no limit).
   std::optional<uint64_t> limit_ms = 3'600'000;
+};
+
+// While one lives, SIGTERM and SIGHUP ask a headless run to close, as the
+// window's close button does: the handler only sets a flag, which the
+// headless frontend's pump turns into a close (and, asked again while the
+// program is still closing, into the end of the loop). The handlers that
+// were there before are put back when it is dropped.
+class CloseOnSignals {
+public:
+  CloseOnSignals();
+  ~CloseOnSignals();
+  CloseOnSignals(const CloseOnSignals&) = delete;
+  CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+private:
+  struct sigaction saved_term_{};
+  struct sigaction saved_hup_{};
 };
 
 class HeadlessFrontend final : public Frontend {
@@ -61,6 +79,7 @@ private:
   bool until_sent_ = false;
   bool limit_sent_ = false;
   bool closed_when_idle_ = false;
+  bool signal_close_sent_ = false;
 };
 
 } // namespace vistrell::host

@@ -2,9 +2,11 @@
 // raw screen bytes, the trace and the memory file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
@@ -421,6 +423,51 @@ TEST(Vistrell, SnapshotsNotTakenAndAFailedTraceAreReported) {
                    "vistrell: --trace: cannot write /dev/full\n");
   EXPECT_FALSE(fs::exists(late));
   EXPECT_TRUE(fs::exists(d.root() / "early.bin"));
+}
+
+// SIGTERM and SIGHUP close a headless run the way the window's close does:
+// the program shuts down, writing its memory file, and the end snapshot is
+// taken. The run would otherwise last for days of virtual time.
+TEST(Vistrell, TermAndHangUpCloseAHeadlessRun) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Drives d;
+    d.memory(9, 0);  // an older version: the program writes 10 when it ends
+    d.file('A', "S/P.MGB", solid(2));
+    movie(d, {"P.MGB", "-k"});
+    const fs::path trace = d.root() / "trace.json";
+    const fs::path end = d.root() / "end.bin";
+    const std::vector<std::string> args = {
+        VISTRELL_BINARY_DIR "/apps/vistrell", "--headless", "--drive", "A=" + d.drive('A').string(), "--drive",
+        "D=" + d.drive('D').string(), "--until", "100000000", "--trace", trace.string(), "--snapshot",
+        "end=" + end.string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    // The handlers are in place before the program makes its first call.
+    std::error_code ec;
+    const auto started = [&] { return fs::file_size(trace, ec) > 0 && !ec; };
+    for (int i = 0; i < 2000 && !started(); ++i) ::usleep(5000);
+    ::kill(child, signal);
+    int raw = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 2000 && (done = ::waitpid(child, &raw, WNOHANG)) == 0; ++i) ::usleep(5000);
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &raw, 0);
+      FAIL() << "the run did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(d.read_memory(), "10\r\n0\r\n");
+    EXPECT_EQ(fs::file_size(end, ec), 61440u);
+  }
 }
 
 TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
