@@ -470,6 +470,38 @@ TEST(Vistrell, TermAndHangUpCloseAHeadlessRun) {
   }
 }
 
+// A hotspot line that ends without a picture (an empty hotspot file, or a
+// chosen file whose first line is a wait, a tone or a fill) leaves no name
+// behind: the next repaint (an arrow key) shows the picture, not a status
+// screen naming a file that was read.
+TEST(Vistrell, HotspotWithoutAPictureLeavesNoStatusScreen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> spots;   // the hotspot file
+    std::vector<std::string> chosen;  // the file its entry names
+  };
+  const Case cases[] = {
+      {"empty hotspot file", {}, {}},
+      {"chosen file starts with a wait", {"320,120 C.TXT"}, {"-5", "P.MGB"}},
+      {"chosen file starts with a tone", {"320,120 C.TXT"}, {"-b 440,1"}},
+      {"chosen file starts with a fill", {"320,120 C.TXT"}, {"-c 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drives d;
+    d.memory(10, 0);
+    d.file('A', "S/P.MGB", host::encode_mgb(1280, 240, MgbCoding::raw, [](int, int) { return uint8_t{2}; }));
+    d.text('A', "S/H.TXT", c.spots);
+    d.text('A', "S/C.TXT", c.chosen);
+    movie(d, {"P.MGB", "-h H.TXT", "-k"});
+    const auto r = d.run({"1 RIGHT"}, {"--until", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.texts.empty()) << r.texts.front().text;
+    ASSERT_EQ(r.end_screen.size(), 61440u);
+    EXPECT_EQ(level_at(r.end_screen, 10, 10), 2);
+  }
+}
+
 TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
   Drives with_folder;  // D: has its memory folder
   EXPECT_EQ(with_folder.run({}, {"--until", "0.5"}).err, "");
