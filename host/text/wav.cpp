@@ -58,6 +58,40 @@ void render_tone(Tone tone, int sample_rate, std::vector<int16_t>& out) {
   tone_samples(tone, sample_rate, 0, std::span<int16_t>(out).subspan(at));
 }
 
+bool TonePlayer::add(Tone tone) {
+  if (tone_sample_count(tone, sample_rate_) == 0) return true;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (waiting_.size() >= max_waiting) return false;
+  waiting_.push_back(tone);
+  return true;
+}
+
+void TonePlayer::fill(std::span<int16_t> out) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  while (!out.empty()) {
+    if (played_ == length_) {
+      if (waiting_.empty()) {
+        std::fill(out.begin(), out.end(), int16_t{0});
+        played_ = length_ = 0;
+        return;
+      }
+      playing_ = waiting_.front();
+      waiting_.pop_front();
+      played_ = 0;
+      length_ = tone_sample_count(playing_, sample_rate_);
+    }
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(out.size(), length_ - played_));
+    tone_samples(playing_, sample_rate_, played_, out.first(n));
+    played_ += n;
+    out = out.subspan(n);
+  }
+}
+
+bool TonePlayer::idle() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return played_ == length_ && waiting_.empty();
+}
+
 bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>& tones,
                      std::string* error) {
   uint64_t samples = 0;

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +33,33 @@ void tone_samples(Tone tone, int sample_rate, uint64_t first, std::span<int16_t>
 
 // Appends the tone's samples to out.
 void render_tone(Tone tone, int sample_rate, std::vector<int16_t>& out);
+
+// Tones played one after the other for a sound device's callback: the
+// samples are made as the device asks for them, from a bounded list of
+// tones waiting, so memory stays the same however long the tones are and
+// however many a script asks for. add and fill may run on different threads.
+class TonePlayer {
+ public:
+  static constexpr std::size_t max_waiting = 256;
+
+  explicit TonePlayer(int sample_rate) : sample_rate_(sample_rate) {}
+
+  // Queues a tone behind the others; false (and the tone is dropped) when
+  // max_waiting tones are already waiting. Tones of no length are skipped.
+  bool add(Tone tone);
+  // The next samples of the tones, silence once none is left.
+  void fill(std::span<int16_t> out);
+  // Nothing is playing or waiting.
+  bool idle() const;
+
+ private:
+  const int sample_rate_;
+  mutable std::mutex mutex_;
+  std::deque<Tone> waiting_;
+  Tone playing_{};
+  uint64_t played_ = 0;  // samples of playing_ already made
+  uint64_t length_ = 0;  // samples of playing_ in all (0: none playing)
+};
 
 // The most samples one WAV file of 16-bit samples can hold.
 inline constexpr uint64_t wav_max_samples = (0xFFFFFFFFull - 36) / 2;

@@ -87,6 +87,35 @@ TEST(Tones, WavFileHeaderAndData) {
   EXPECT_FALSE(error.empty());
 }
 
+// The device's player makes the same samples as the WAV file, stretch by
+// stretch across tone boundaries, then silence; the list of waiting tones
+// is bounded, so a script asking for hours of sound costs no memory.
+TEST(Tones, PlayerMakesTheSamplesOnDemandFromABoundedList) {
+  TonePlayer player(wav_sample_rate);
+  EXPECT_TRUE(player.idle());
+  const std::vector<Tone> tones = {{441, 1}, {0, 1}, {1000, 0}, {1400, 2}};
+  std::vector<int16_t> expected;
+  for (const Tone& t : tones) {
+    EXPECT_TRUE(player.add(t));
+    render_tone(t, wav_sample_rate, expected);
+  }
+  EXPECT_FALSE(player.idle());
+  std::vector<int16_t> got(expected.size() + 500, 7);
+  for (std::size_t at = 0; at < got.size(); at += 333)
+    player.fill(std::span<int16_t>(got).subspan(at, std::min<std::size_t>(333, got.size() - at)));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(expected.size()), got.end(),
+                          [](int16_t v) { return v == 0; }));
+  EXPECT_TRUE(player.idle());
+
+  std::size_t accepted = 0;
+  for (int i = 0; i < 100'000; ++i) accepted += player.add({440, 32767}) ? 1 : 0;  // half an hour each
+  EXPECT_EQ(accepted, TonePlayer::max_waiting);
+  std::vector<int16_t> some(1024);
+  player.fill(some);
+  EXPECT_TRUE(player.add({440, 1}));  // one has started playing: room for one more
+}
+
 // Tones that add up to more than a WAV file holds are refused from their
 // lengths alone, before anything is rendered or written.
 TEST(Tones, TooLongForOneWavFileIsRefusedUpFront) {
