@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/shell/frontend.h"
+#include "host/shell/recent_screens.h"
 #include "host/shell/graphics.h"
 #include "host/shell/trace.h"
 #include "shell/shell.h"
@@ -186,7 +187,7 @@ private:
   std::optional<Queued> handed_out_; // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
-  std::vector<uint8_t> last_screen_;
+  RecentScreens recent_screens_; // what the idle chain compares with
 
   int hand_over_depth_ = 0;
   bool back_arrived_ = false;
