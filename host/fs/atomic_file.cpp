@@ -18,7 +18,7 @@ mode_t new_file_mode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-}  // namespace
+} // namespace
 
 bool write_file_atomically(const std::filesystem::path& path,
                            const std::function<bool(std::FILE*, std::string*)>& write,
@@ -56,7 +56,7 @@ bool write_file_atomically(const std::filesystem::path& path,
   if (fd < 0) return fail(std::strerror(errno));
   // mkostemp makes the file private; give it the mode of a fresh file, or
   // the mode of the file it replaces.
-  struct stat old{};
+  struct stat old {};
   ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : new_file_mode());
   std::FILE* out = ::fdopen(fd, "wb");
   if (out == nullptr) {
@@ -97,4 +97,4 @@ bool write_bytes_atomically(const std::filesystem::path& path, std::span<const u
       error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -28,4 +28,4 @@ bool write_file_atomically(const std::filesystem::path& path,
 bool write_bytes_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                             std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -12,7 +12,7 @@ namespace {
 
 // An open descriptor, closed when dropped.
 class Descriptor {
- public:
+public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
@@ -21,7 +21,7 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
 
- private:
+private:
   int fd_;
 };
 
@@ -46,17 +46,17 @@ int open_regular(const std::filesystem::path& path, struct stat& st, std::string
   return fd;
 }
 
-}  // namespace
+} // namespace
 
 bool is_readable_regular_file(const std::filesystem::path& path, std::string* why) {
-  struct stat st{};
+  struct stat st {};
   const Descriptor fd(open_regular(path, st, why));
   return fd.get() >= 0;
 }
 
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_bytes,
                                            std::string* why) {
-  struct stat st{};
+  struct stat st {};
   const Descriptor fd(open_regular(path, st, why));
   if (fd.get() < 0) return std::nullopt;
   if (static_cast<uint64_t>(st.st_size) > max_bytes) {
@@ -85,4 +85,4 @@ std::optional<std::string> read_small_stream(int fd, std::size_t max_bytes, std:
   }
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -26,4 +26,4 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path, st
 // it passes max_bytes.
 std::optional<std::string> read_small_stream(int fd, std::size_t max_bytes, std::string* why);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -160,15 +160,19 @@ bool HeadlessFrontend::deliver_due(InputSink& sink) {
   return delivered;
 }
 
+void HeadlessFrontend::close_then_end(bool& close_sent, InputSink& sink) const {
+  if (!close_sent) {
+    close_sent = true;
+    sink.close(now_);
+  } else {
+    sink.end_loop();
+  }
+}
+
 void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
   if (close_signalled.exchange(false)) {
     // A signal is the user's close; another one while closing ends the loop.
-    if (!signal_close_sent_) {
-      signal_close_sent_ = true;
-      sink.close(now_);
-    } else {
-      sink.end_loop();
-    }
+    close_then_end(signal_close_sent_, sink);
     return;
   }
   if (deliver_due(sink) || !state.empty) return;
@@ -182,12 +186,7 @@ void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
   if (!next) {
     // Nothing is left to happen: ask the program to close, and when even
     // that leaves nothing to wait for, end the loop.
-    if (!closed_when_idle_) {
-      closed_when_idle_ = true;
-      sink.close(now_);
-    } else {
-      sink.end_loop();
-    }
+    close_then_end(closed_when_idle_, sink);
     return;
   }
   if (*next > now_) now_ = *next;

@@ -65,6 +65,8 @@ private:
   std::optional<uint64_t> next_wake() const;
   bool deliver_due(InputSink& sink);
   InputEvent take(std::size_t i);
+  // Sends close the first time (noting it in close_sent), ends the loop after.
+  void close_then_end(bool& close_sent, InputSink& sink) const;
   void drop_taken();
 
   HeadlessOptions options_;

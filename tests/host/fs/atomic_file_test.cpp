@@ -16,10 +16,11 @@ using vistrell::host::write_bytes_atomically;
 using vistrell::host::write_file_atomically;
 
 class AtomicFile : public fs_test::TempFolder {
- protected:
+protected:
   std::vector<std::string> names() const {
     std::vector<std::string> n;
-    for (const auto& e : std::filesystem::directory_iterator(root_)) n.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(root_))
+      n.push_back(e.path().filename().string());
     std::sort(n.begin(), n.end());
     return n;
   }
@@ -47,9 +48,9 @@ TEST_F(AtomicFile, ReplacesOnSuccessOnly) {
   ASSERT_TRUE(write_bytes_atomically(path, bytes, &error)) << error;
   EXPECT_EQ(slurp(path), std::string("new\0\1", 5));
   EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's mode is kept
+  EXPECT_EQ(st.st_mode & 0777, 0640u); // the replaced file's mode is kept
 
   ASSERT_TRUE(write_bytes_atomically(root_ / "fresh.bin", bytes, &error)) << error;
   EXPECT_EQ(slurp(root_ / "fresh.bin").size(), 5u);
@@ -71,4 +72,4 @@ TEST_F(AtomicFile, LinksAreFollowedAndDevicesWrittenInPlace) {
   EXPECT_TRUE(error.starts_with((root_ / "no" / "such.bin").string() + ": ")) << error;
 }
 
-}  // namespace
+} // namespace

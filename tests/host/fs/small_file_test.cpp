@@ -24,18 +24,19 @@ TEST_F(SmallFile, OnlyRegularFilesWithinTheBound) {
   std::string why;
   EXPECT_EQ(read_small_file(good, 100, &why).value_or("?"), "1 ENTER\n");
   EXPECT_TRUE(is_readable_regular_file(good, &why));
-  EXPECT_EQ(read_small_file(root_ / "exact", 100, &why), std::nullopt);  // missing
+  EXPECT_EQ(read_small_file(root_ / "exact", 100, &why), std::nullopt); // missing
   EXPECT_EQ(read_small_file(put("exact", std::string(100, 'y')), 100, &why)->size(), 100u);
   struct Refused {
     std::filesystem::path path;
     std::string why;
   };
-  for (const Refused& r : {Refused{big, "larger than 100 bytes"}, Refused{fifo, "not a regular file"},
-                           Refused{"/dev/zero", "not a regular file"}, Refused{root_, "a folder, not a file"}}) {
+  for (const Refused& r :
+       {Refused{big, "larger than 100 bytes"}, Refused{fifo, "not a regular file"},
+        Refused{"/dev/zero", "not a regular file"}, Refused{root_, "a folder, not a file"}}) {
     EXPECT_EQ(read_small_file(r.path, 100, &why), std::nullopt) << r.path;
     EXPECT_EQ(why, r.why) << r.path;
   }
-  EXPECT_FALSE(is_readable_regular_file(fifo, &why));  // returns at once: nobody writes the FIFO
+  EXPECT_FALSE(is_readable_regular_file(fifo, &why)); // returns at once: nobody writes the FIFO
   EXPECT_FALSE(is_readable_regular_file("/dev/zero", &why));
 }
 
@@ -54,4 +55,4 @@ TEST_F(SmallFile, AStreamIsCutOffAtTheBound) {
   ::close(pipe_fds[0]);
 }
 
-}  // namespace
+} // namespace

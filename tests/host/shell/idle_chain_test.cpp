@@ -33,11 +33,12 @@ private:
 TEST(IdleChain, TicksRewritingRecentScreensCountAsIdle) {
   struct Case {
     const char* name;
-    int screens;  // distinct screens the ticks cycle through (0: a new one each tick)
+    int screens; // distinct screens the ticks cycle through (0: a new one each tick)
     bool idle;
   };
-  for (const Case& c : {Case{"the same screen", 1, true}, Case{"two fills in turn", 2, true},
-                        Case{"a cycle of six pictures", 6, true}, Case{"a new screen each tick", 0, false}}) {
+  for (const Case& c :
+       {Case{"the same screen", 1, true}, Case{"two fills in turn", 2, true},
+        Case{"a cycle of six pictures", 6, true}, Case{"a new screen each tick", 0, false}}) {
     SCOPED_TRACE(c.name);
     auto frontend = std::make_unique<CountingFrontend>();
     CountingFrontend* counting = frontend.get();
@@ -67,5 +68,5 @@ TEST(IdleChain, TicksRewritingRecentScreensCountAsIdle) {
   }
 }
 
-}  // namespace
-}  // namespace vistrell::host::testing
+} // namespace
+} // namespace vistrell::host::testing
