@@ -382,14 +382,14 @@ TEST(Vistrell, FailedSnapshotLeavesNoFile) {
   for (const auto& name : tool_test::names_in(d.root())) EXPECT_FALSE(name.starts_with(".late.bin")) << name;
 }
 
-// A script sounding half-hour tones without a pause: a minute of it is far
-// more sound than a WAV file (or memory) holds. One line, status 1, no file.
+// A script sounding half-hour tones without a pause: two seconds of it are
+// far more sound than a WAV file (or memory) holds. One line, status 1, no file.
 TEST(Vistrell, TonesTooLongForAWavFileAreRefused) {
   Drives d;
   d.memory(10, 0);
   movie(d, {"-b 440,32767"});
   const fs::path wav = d.root() / "tones.wav";
-  const auto r = d.run({}, {"--until", "60", "--wav", wav.string()});
+  const auto r = d.run({}, {"--until", "2", "--wav", wav.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("vistrell: " + wav.string() + ": the tones last longer"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
