@@ -33,8 +33,15 @@ enum : int16_t {
 
 enum : uint16_t { WRAP_X = 1, WRAP_Y = 2 }; // bits of wrap_flags
 
-// Queues a tick for window; 0 when the shell refuses it.
-int16_t post_tick(uint16_t window) { return shell_post_message(window, tick_message, 0, 0); }
+// Queues a tick for window unless one is already on its way, so that the
+// ticks form one chain however often a key resumes the player; 0 when the
+// shell refuses it.
+int16_t post_tick(uint16_t window) {
+  if (tick_on_its_way != 0) return 1;
+  const int16_t posted = shell_post_message(window, tick_message, 0, 0);
+  if (posted != 0) tick_on_its_way = 1;
+  return posted;
+}
 
 // Queues a repaint for window; the result is not needed.
 void post_repaint(uint16_t window) { shell_post_message(window, MSG_PAINT, 0, 0); }
@@ -326,6 +333,7 @@ int32_t window_procedure(uint16_t window, uint16_t message, uint16_t wparam, int
     return 0;
   case MSG_TIMER:
   case tick_message:
+    if (message == tick_message) tick_on_its_way = 0; // the chain's tick has arrived
     tick(window, message, wparam);
     return 0;
   case MSG_SHELL_503:

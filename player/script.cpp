@@ -239,10 +239,16 @@ int16_t run_hotspot(const char* line) {
     }
   }
   file_close(spots);
-  if (best_name[0] == '\0') return 0;
+  if (best_name[0] == '\0') {
+    aux_path[0] = '\0'; // nothing chosen: no name is left for the status screen
+    return 0;
+  }
   if (resolve_fits(aux_path, best_name) != 0) return -2;
   dos_file* chosen = file_open(aux_path, "r");
   if (chosen == nullptr) return -2;
+  // The chosen file is open: its name is no longer needed, and what the
+  // status screen shows is left by the chosen line alone.
+  aux_path[0] = '\0';
   ++hotspot_depth;
   if (run_script_line(chosen) == 0) paused = 1;
   --hotspot_depth;

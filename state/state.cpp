@@ -13,6 +13,7 @@ uint16_t main_window = 0;
 uint16_t shell_handle = 0;
 dos_file* script_file = nullptr;
 int16_t paused = 0;
+int16_t tick_on_its_way = 0;
 uint16_t timer_armed = 0;
 int16_t busy = 0;
 int16_t battery_shown = 0;
@@ -49,6 +50,7 @@ void reset_program_state() {
   instance = main_window = shell_handle = 0;
   script_file = nullptr;
   paused = busy = battery_shown = title_pending = title_shown = 0;
+  tick_on_its_way = 0;
   timer_armed = 0;
   view_x = view_y = span_w = span_h = 0;
   left_bound = top_bound = right_bound = bottom_bound = 0;

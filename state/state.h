@@ -21,6 +21,7 @@ extern uint16_t main_window;           // from service 6; 0 until the window exi
 extern uint16_t shell_handle;          // from service 128
 extern dos_file* script_file;          // the current script, or nullptr
 extern int16_t paused;                 // the player does not advance
+extern int16_t tick_on_its_way;        // a posted tick not yet handled: the one chain of ticks
 extern uint16_t timer_armed;           // 1 while the player's timer (identifier 1) runs
 extern int16_t busy;                   // a hand-over to the shell is running
 extern int16_t battery_shown;          // draw the battery indicator

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/cli/contact_sheet.h"
@@ -13,6 +14,12 @@
 #include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
 #include "host/sound/wav_file.h"
+#include "host/common/cp932.h"
+#include "host/platform/drives.h"
+#include "host/platform/handheld_platform.h"
+#include "host/common/png_file.h"
+#include "host/headless/headless_frontend.h"
+#include "host/sound/wav_file.h"
 #ifdef VISTRELL_HAVE_WINDOW
 #include "host/window/window_frontend.h"
 #endif
@@ -21,11 +28,22 @@ namespace vistrell::host {
 namespace {
 
 constexpr int bad_input = 2;
+// The program ended normally but an output could not be made.
+constexpr int output_failed = 1;
 constexpr std::size_t max_sheet_frames = 120;
 
 bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::string* error) {
   return request.format == SnapshotFormat::bin ? write_panel_bin(request.file, screen, error)
                                                : write_panel_png(request.file, screen, error);
+}
+
+// Milliseconds as seconds with the decimals they need: "4000", "2.5", "0.001".
+std::string seconds_text(uint64_t ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 == 0) return text;
+  std::string decimals = std::to_string(1000 + ms % 1000).substr(1);
+  while (decimals.back() == '0') decimals.pop_back();
+  return text + "." + decimals;
 }
 
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
@@ -120,7 +138,12 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     auto tour = read_events(demo_tour_file().string(), &error);
     if (tour) options.events = std::move(*tour);
   }
-  if (headless) options.until_ms = cl.until_ms;
+  if (headless) {
+    options.until_ms = cl.until_ms;
+    // The run limit keeps a looping movie from running for ever; a later
+    // --until is the user's own limit.
+    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms) options.limit_ms = cl.until_ms;
+  }
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
@@ -132,9 +155,12 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   std::vector<std::string> problems;
   Machine* m = machine.get();
-  for (const auto& request : cl.snapshots) {
+  std::vector<char> taken(cl.snapshots.size(), 0);  // per request: its time came
+  for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
+    const SnapshotRequest& request = cl.snapshots[i];
     if (!request.t_ms) continue;
-    machine->at_time(*request.t_ms, [m, &request, &problems]() {
+    machine->at_time(*request.t_ms, [m, &request, &problems, &taken, i]() {
+      taken[i] = 1;
       std::string why;
       if (!save_snapshot(request, m->screen(), &why)) problems.push_back(why);
     });
@@ -148,10 +174,21 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     }
   }
 
+  std::optional<CloseOnSignals> close_on_signals;
+  if (headless) close_on_signals.emplace();
   const int status = machine->run(entry, {*program});
+  close_on_signals.reset();
 
-  for (const auto& request : cl.snapshots) {
-    if (request.t_ms) continue;
+  for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
+    const SnapshotRequest& request = cl.snapshots[i];
+    if (request.t_ms) {
+      if (!taken[i]) {
+        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" + request.file.string() +
+                           ") was not taken: the run ended at " +
+                           seconds_text(machine->shell().now_ms()) + " s");
+      }
+      continue;
+    }
     std::string why;
     if (!save_snapshot(request, machine->screen(), &why)) problems.push_back(why);
   }
@@ -170,8 +207,12 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
       problems.push_back(why);
     }
   }
+  if (trace_file.is_open()) {
+    trace_file.close();
+    if (trace_file.fail()) problems.push_back("--trace: cannot write " + cl.trace->string());
+  }
   for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
-  return status;
+  return problems.empty() || status != 0 ? status : output_failed;
 }
 
 }  // namespace vistrell::host

@@ -1,10 +1,11 @@
 #include "host/cli/options.h"
 
+#include <unistd.h>
+
 #include <charconv>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <sstream>
+
+#include "host/common/small_file.h"
 
 namespace vistrell::host {
 namespace {
@@ -189,23 +190,14 @@ std::optional<std::vector<InputEvent>> parse_events(std::string_view text, std::
 }
 
 std::optional<std::vector<InputEvent>> read_events(const std::string& file, std::string* error) {
-  std::string text;
-  if (file == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return parse_events(text, "-", error);
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  if (!in || std::filesystem::is_directory(file, ec)) {
-    *error = "events " + file + ": cannot be read";
+  std::string why;
+  const auto text = file == "-" ? read_small_stream(STDIN_FILENO, max_events_bytes, &why)
+                                : read_small_file(file, max_events_bytes, &why);
+  if (!text) {
+    *error = "events " + file + ": cannot be read (" + why + ")";
     return std::nullopt;
   }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "events " + file + ": cannot be read";
-    return std::nullopt;
-  }
-  return parse_events(text, file, error);
+  return parse_events(*text, file, error);
 }
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& args,
@@ -346,10 +338,10 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
       }
     } else if (option == "--keymap") {
       if (!take()) return std::nullopt;
-      std::ifstream probe{std::string(value)};
-      std::error_code ec;
-      if (!probe || std::filesystem::is_directory(std::string(value), ec)) {
-        return bad("cannot read \"" + std::string(value) + "\"");
+      // Checked without reading or blocking: the window reads it, later.
+      std::string why;
+      if (!is_readable_regular_file(std::string(value), &why)) {
+        return bad("cannot read \"" + std::string(value) + "\" (" + why + ")");
       }
       cl.window.keymap = std::string(value);
     } else if (option.starts_with("-")) {

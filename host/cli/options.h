@@ -62,7 +62,10 @@ std::optional<uint64_t> parse_seconds(std::string_view text);
 // allowed. `name` is used in the message: "events NAME:LINE: ...".
 std::optional<std::vector<InputEvent>> parse_events(std::string_view text, std::string_view name,
                                                     std::string* error);
-// Reads and parses a file ("-": standard input).
+// Reads and parses a file ("-": standard input) of at most
+// max_events_bytes; anything but a regular file (or standard input) is
+// refused without being read.
+inline constexpr std::size_t max_events_bytes = 64u << 20;
 std::optional<std::vector<InputEvent>> read_events(const std::string& file, std::string* error);
 
 }  // namespace vistrell::host

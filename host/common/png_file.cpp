@@ -3,12 +3,12 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "device/geometry.h"
+#include "host/common/atomic_file.h"
 
 namespace vistrell::host {
 
@@ -31,13 +31,15 @@ bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, in
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_GRAY;
-  const int ok = png_image_write_to_file(&image, path.c_str(), 0, pixels, width, nullptr);
-  if (!ok) {
-    std::string message = image.message;
-    png_image_free(&image);
-    return fail(message.empty() ? "cannot write PNG" : message);
-  }
-  return true;
+  return write_file_atomically(
+      path,
+      [&](std::FILE* out, std::string* why) {
+        if (png_image_write_to_stdio(&image, out, 0, pixels, width, nullptr)) return true;
+        *why = image.message[0] != '\0' ? image.message : "cannot write PNG";
+        png_image_free(&image);
+        return false;
+      },
+      error);
 }
 
 bool write_panel_png(const std::filesystem::path& path, const uint8_t* screen, std::string* error) {
@@ -61,12 +63,7 @@ bool write_panel_bin(const std::filesystem::path& path, const uint8_t* screen, s
     return false;
   };
   if (screen == nullptr) return fail("no screen");
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return fail(std::strerror(errno));
-  const bool wrote = std::fwrite(screen, 1, SCREEN_BYTES, out) == SCREEN_BYTES;
-  const bool closed = std::fclose(out) == 0;
-  if (!wrote || !closed) return fail("cannot write the screen bytes");
-  return true;
+  return write_bytes_atomically(path, std::span<const uint8_t>(screen, SCREEN_BYTES), error);
 }
 
 }  // namespace vistrell::host

@@ -3,6 +3,7 @@
 #pragma once
 #include "host/host_only.h"
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,6 +23,23 @@ struct HeadlessOptions {
   std::optional<uint64_t> limit_ms = 3'600'000;
 };
 
+// While one lives, SIGTERM and SIGHUP ask a headless run to close, as the
+// window's close button does: the handler only sets a flag, which the
+// headless frontend's pump turns into a close (and, asked again while the
+// program is still closing, into the end of the loop). The handlers that
+// were there before are put back when it is dropped.
+class CloseOnSignals {
+public:
+  CloseOnSignals();
+  ~CloseOnSignals();
+  CloseOnSignals(const CloseOnSignals&) = delete;
+  CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+
+private:
+  struct sigaction saved_term_{};
+  struct sigaction saved_hup_{};
+};
+
 class HeadlessFrontend final : public Frontend {
 public:
   explicit HeadlessFrontend(HeadlessOptions options = {});
@@ -38,7 +56,7 @@ public:
   void hand_over_ends() override;
 
   // Events not yet delivered (Back events waiting for a hand-over included).
-  std::size_t pending_events() const { return events_.size(); }
+  std::size_t pending_events() const { return events_.size() - next_; }
   // True once the frontend sent close because nothing was left to happen.
   bool closed_when_idle() const { return closed_when_idle_; }
 
@@ -46,15 +64,24 @@ private:
   void sort_events();
   std::optional<uint64_t> next_wake() const;
   bool deliver_due(InputSink& sink);
+  InputEvent take(std::size_t i);
+  // Sends close the first time (noting it in close_sent), ends the loop after.
+  void close_then_end(bool& close_sent, InputSink& sink) const;
+  void drop_taken();
 
   HeadlessOptions options_;
-  std::vector<InputEvent> events_; // sorted by time, stable
+  // Sorted by time, stable; those before next_ are delivered (or dropped)
+  // and cleared away in bulk, so that each event costs constant time.
+  std::vector<InputEvent> events_;
+  std::size_t next_ = 0;
+  std::size_t backs_ = 0; // Back events among the pending ones
   uint64_t now_ = 0;
   bool in_hand_over_ = false;
   std::optional<uint64_t> hand_over_end_; // when no scripted BACK ends it
   bool until_sent_ = false;
   bool limit_sent_ = false;
   bool closed_when_idle_ = false;
+  bool signal_close_sent_ = false;
 };
 
 } // namespace vistrell::host

@@ -1,4 +1,4 @@
-// The far heap: malloc'd blocks with exact bookkeeping against a budget.
+// The far heap: calloc'd blocks with exact bookkeeping against a budget.
 #include "host/platform/far_heap.h"
 
 #include <cstdlib>
@@ -14,7 +14,9 @@ void* FarHeap::allocate(uint32_t bytes) {
     ++failed_allocations_;
     return nullptr;
   }
-  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  // Filled with zero as fresh memory: bytes a load never writes (the ends
+  // of 1-bit rows) then show the same on every run.
+  void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (block == nullptr) {
     ++failed_allocations_;
     return nullptr;

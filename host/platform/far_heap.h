@@ -17,7 +17,7 @@ class FarHeap {
   FarHeap(const FarHeap&) = delete;
   FarHeap& operator=(const FarHeap&) = delete;
 
-  // A block of `bytes` bytes (not cleared), nullptr when the budget or the
+  // A block of `bytes` bytes filled with zero, nullptr when the budget or the
   // host has no room. A zero-byte request gives a distinct valid block
   // that counts nothing against the budget.
   void* allocate(uint32_t bytes);

@@ -394,10 +394,10 @@ int32_t Shell::deliver(const Queued& q) {
 
 void Shell::note_chain(bool self_posted) {
   if (!frontend_.counts_idle_chain() || env_.screen == nullptr) return;
-  const bool same = last_screen_.size() == SCREEN_BYTES &&
-                    std::memcmp(last_screen_.data(), env_.screen, SCREEN_BYTES) == 0;
-  if (!same) last_screen_.assign(env_.screen, env_.screen + SCREEN_BYTES);
-  idle_chain_ = self_posted && same ? idle_chain_ + 1 : 0;
+  // A screen shown a moment ago is nothing new: a chain that keeps
+  // rewriting the same few screens is as idle as one that changes nothing.
+  const bool seen = recent_screens_.seen_or_keep(env_.screen, SCREEN_BYTES);
+  idle_chain_ = self_posted && seen ? idle_chain_ + 1 : 0;
 }
 
 int32_t Shell::call_window(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam) {

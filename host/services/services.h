@@ -17,6 +17,7 @@
 
 #include "host/frontend/frontend.h"
 #include "host/services/drawing.h"
+#include "host/services/recent_screens.h"
 #include "host/services/trace.h"
 #include "device/records.h"
 #include "device/services.h"
@@ -190,7 +191,7 @@ private:
   std::optional<Queued> handed_out_; // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
-  std::vector<uint8_t> last_screen_;
+  RecentScreens recent_screens_; // what the idle chain compares with
 
   int hand_over_depth_ = 0;
   bool back_arrived_ = false;

@@ -2,11 +2,16 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
+#include "host/frontend/input.h"
+#include "host/common/small_file.h"
 #include "host/frontend/input.h"
 
 namespace vistrell::host {
+
+// A key map is a few dozen lines; anything far larger is not one.
+constexpr std::size_t max_key_map_bytes = 1u << 20;
 
 namespace {
 
@@ -120,25 +125,22 @@ bool KeyMap::apply_line(std::string_view line, std::string* error) {
 }
 
 bool KeyMap::load(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = "keymap " + file.string() + ": cannot be read";
+  std::string why;
+  const auto text = read_small_file(file, max_key_map_bytes, &why);
+  if (!text) {
+    if (error) *error = "keymap " + file.string() + ": cannot be read (" + why + ")";
     return false;
   }
+  std::istringstream in(*text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string why;
     if (!apply_line(line, &why)) {
       if (error) *error = "keymap " + file.string() + ":" + std::to_string(number) + ": " + why;
       return false;
     }
-  }
-  if (in.bad()) {
-    if (error) *error = "keymap " + file.string() + ": read error";
-    return false;
   }
   return true;
 }

@@ -78,6 +78,13 @@ std::filesystem::path unique_snapshot_path(const std::filesystem::path& folder) 
   }
 }
 
+// SDL's audio callback: the device's buffer filled from the tone player.
+void play_tones(void* player, Uint8* stream, int bytes) {
+  const std::size_t count = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+  static_cast<TonePlayer*>(player)->fill(
+      std::span<int16_t>(reinterpret_cast<int16_t*>(stream), count));
+}
+
 }  // namespace
 
 uint64_t rest_ms(const QueueState& state) {
@@ -161,6 +168,9 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
+    w->tones_ = std::make_unique<TonePlayer>(audio_rate);
+    want.callback = &play_tones;
+    want.userdata = w->tones_.get();
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id != 0) {
@@ -393,12 +403,9 @@ bool WindowFrontend::read_frame(std::vector<uint32_t>& argb, int& width, int& he
 
 void WindowFrontend::tone(int16_t pitch, int16_t length) {
   if (!audio_device_) return;
-  samples_.clear();
-  render_tone(Tone{pitch, length}, audio_rate, samples_);
-  if (samples_.empty()) return;
-  // Queued behind the tones before it; SDL plays them from its own thread.
-  SDL_QueueAudio(audio_device_->id(), samples_.data(),
-                 static_cast<uint32_t>(samples_.size() * sizeof(int16_t)));
+  // Played behind the tones before it from SDL's thread; beyond the
+  // player's bound a tone is dropped rather than stored.
+  tones_->add(Tone{pitch, length});
 }
 
 bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const {

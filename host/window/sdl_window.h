@@ -20,6 +20,13 @@
 #include "host/window/sdl_handles.h"
 #include "host/window/window_options.h"
 #include "host/frontend/frontend.h"
+#include "host/platform/screen_memory.h"
+#include "host/window/key_map.h"
+#include "host/window/panel_image.h"
+#include "host/window/sdl_handles.h"
+#include "host/window/window_options.h"
+#include "host/frontend/frontend.h"
+#include "host/sound/wav_file.h"
 
 namespace vistrell::host {
 
@@ -85,6 +92,8 @@ class WindowFrontend final : public Frontend {
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<SdlSubsystem> video_;
   std::unique_ptr<SdlSubsystem> audio_;
+  // The tones the device plays, made in SDL's audio callback (outlives the device).
+  std::unique_ptr<TonePlayer> tones_;
   std::unique_ptr<SdlAudioDevice> audio_device_;
   SdlWindowPtr window_;
   SdlRendererPtr renderer_;
@@ -112,7 +121,6 @@ class WindowFrontend final : public Frontend {
   SDL_Keycode tap_candidate_ = SDLK_UNKNOWN;  // a lone modifier key, sent on release
   std::string title_ = "VISTRELL";
   std::string last_snapshot_;
-  std::vector<int16_t> samples_;
 };
 
 }  // namespace vistrell::host

@@ -2,8 +2,12 @@
 // standard output and standard error, through files in a temp folder.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +47,38 @@ inline ToolRun run_tool(const std::string& tool, const std::vector<std::string>&
   run.out = slurp(out);
   run.err = slurp(err);
   return run;
+}
+
+// While alive, files written by this process and the tools it runs stop
+// growing at `bytes` (a full disk, in effect): writes past it fail instead
+// of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+// The names in a folder, for checking that no temporary file is left.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 } // namespace tool_test

@@ -161,6 +161,39 @@ TEST_F(WindowProcedure, TicksRunLinesAndWaitForTheTimerAndEnterResumesAPause) {
   EXPECT_GT(during_pause, 100u);
 }
 
+// Enter, Page Up/Down and the function keys on a paused script must not
+// start a second chain of ticks beside the one that keeps itself alive:
+// after a hundred presses a key still waits behind one tick, not a hundred.
+TEST_F(WindowProcedure, KeysOnAPausedScriptKeepOneChainOfTicks) {
+  struct Case {
+    const char* name;
+    uint16_t key, other;  // pressed in turn
+  };
+  for (const Case& c : {Case{"Enter", KEY_ENTER, KEY_ENTER}, Case{"Page Down and Up", KEY_PAGE_DOWN, KEY_PAGE_UP},
+                        Case{"F1", KEY_F1, KEY_F1}}) {
+    SCOPED_TRACE(c.name);
+    reset_program_state();
+    write_mgb("DATA/VISTRELL/P.MGB", 640, 240, 2);
+    write_list({write_script("S0.TXT", {"P.MGB", "-k", "P.MGB", "-k"})});
+    write_memory(12, 0);
+    options_ = MachineOptions{};
+    options_.drives['D'] = drives_.drive('d');
+    options_.text = false;
+    for (uint64_t i = 0; i < 100; ++i) options_.events.push_back(key_at(1000 + 10 * i, i % 2 ? c.other : c.key));
+    options_.events.push_back(key_at(3000, KEY_HOME));
+    options_.events.push_back(back_at(3200));
+    options_.until_ms = 3500;
+    make_machine();
+    ASSERT_EQ(run_program(), 0);
+    const auto hand_overs = trace().calls(141);
+    ASSERT_EQ(hand_overs.size(), 1u);
+    EXPECT_LE(hand_overs[0].t_ms, 3002u);  // behind at most the one tick on its way
+    if (script_file != nullptr) file_close(script_file);
+    script_file = nullptr;
+    machine_.reset();
+  }
+}
+
 TEST_F(WindowProcedure, AutomaticScrollStepsOnTheTimerPastTheSpan) {
   write_list({write_script("S0.TXT", {"-x=4,3 1", "-k"})});
   write_memory(12, 0);
@@ -218,6 +251,7 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
     script_file = c.script ? file_open(path.c_str(), "r") : nullptr;
     busy = c.busy, title_shown = c.title, battery_shown = c.battery, paused = c.paused;
     timer_armed = c.timer_armed;
+    tick_on_its_way = 0;  // the message handled is the only one queued
     auto_x_steps = c.x_steps, auto_dx = c.dx, auto_interval = 70;
     auto_y_steps = auto_dy = 0;
     view_x = view_y = 0;
@@ -249,6 +283,7 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
   // the ticks run the script on.
   override_service(32, 0);
   timer_armed = 1, paused = 0, title_shown = 0, busy = 0;
+  tick_on_its_way = 0;
   auto_x_steps = 3, auto_dx = 4, view_x = 0;
   trace().clear();
   window_procedure(window, MSG_TIMER, 1, 0, 0);
@@ -263,6 +298,7 @@ TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefu
   make_machine();
   const uint16_t window = make_program_window();
   main_window = 0; // as during start-up
+  tick_on_its_way = 0;  // as before the window's first create
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
   const std::vector<uint16_t> expected = {156, 3};
@@ -273,6 +309,7 @@ TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefu
   EXPECT_EQ(trace().records()[1].number(1), 0x401);
   EXPECT_EQ(error_tones(), 0u);
 
+  tick_on_its_way = 0;  // the first tick was never handed out here
   override_service(3, 0);
   EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
   EXPECT_EQ(error_tones(), 1u);
@@ -302,6 +339,7 @@ TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTh
     SCOPED_TRACE(c.name);
     std::strcpy(list_path, c.list ? (list_dos + "VISTRELL.TXT").c_str() : "");
     title_shown = 1, battery_shown = 1, timer_armed = c.timer, paused = 1;
+    tick_on_its_way = 0;  // no tick queued: the keys start the chain
     auto_dx = 4, auto_x_steps = 2;
     left_bound = 0, right_bound = 1000, view_x = 0;
     if (c.key == KEY_LEFT) auto_dx = 0, auto_x_steps = 0;
@@ -421,6 +459,7 @@ TEST_F(WindowProcedure, EnterHidesTheTitleAndResumesButKeepsTheScrollUntilPresse
   const uint16_t window = make_program_window();
   title_shown = 1;
   paused = 1;
+  tick_on_its_way = 0;  // the window's first tick is not queued here
   auto_dx = 4, auto_x_steps = 3, auto_interval = 100;
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ENTER, 0, 0), 0);

@@ -112,4 +112,28 @@ TEST_F(PictureTest, ToolRefusesBadInput) {
   }
 }
 
+// A write that fails part way (here: past a file-size limit, as on a full
+// disk) leaves the file that was there, and no partial or temporary file.
+TEST_F(PictureTest, FailedWriteLeavesTheOldFile) {
+  BmpSpec s;
+  s.width = 640;
+  s.height = 240;
+  s.bits = 24;
+  for (int r = 0; r < s.height; ++r) s.rows_top_down.push_back(Bytes(static_cast<size_t>(bmp_stride(640, 24)), 0x80));
+  write("IN.BMP", make_bmp(s));
+  write("O.MGB", Bytes(10, 'o'));
+  const auto before = tool_test::names_in(folder_);
+  tool_test::ToolRun run;
+  {
+    const tool_test::FileSizeLimit limit(16 * 1024);  // the raw MGB is 38412 bytes
+    run = run_tool("vistrell-mgb", {(folder_ / "IN.BMP").string(), (folder_ / "O.MGB").string(), "--coding", "raw"}, folder_);
+  }
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_TRUE(tool_test::slurp(folder_ / "O.MGB") == std::string(10, 'o'));
+  auto after = tool_test::names_in(folder_);
+  std::erase_if(after, [](const std::string& n) { return n == "stdout.txt" || n == "stderr.txt"; });
+  EXPECT_EQ(after, before);
+}
+
 } // namespace

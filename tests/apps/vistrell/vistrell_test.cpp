@@ -1,14 +1,20 @@
 // vistrell end to end: headless runs on fixture drives, checked through the
 // raw screen bytes, the trace and the memory file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 
 #include "host/tools/picture_encoders.h"
+#include "host/tools/picture_encoders.h"
+#include "tests/apps/run_tool.h"
 #include "tests/apps/vistrell/run_fixture.h"
 
 namespace vistrell::test {
@@ -328,7 +334,15 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
   {
     std::ofstream(bad_events) << "1 ENTER\n2 JUMP\n";
   }
+  // Inputs that never end must be refused, not read or waited on.
+  const fs::path fifo = fs::temp_directory_path() / ("vistrell-fifo-" + std::to_string(::getpid()));
+  fs::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::vector<std::string>> cases = {
+      {"--headless", "--events", "/dev/zero"},
+      {"--headless", "--events", fifo.string()},
+      {"--headless", "--keymap", fifo.string()},
+      {"--keymap", "/dev/zero", "--headless"},
       {"--bogus"},
       {"--headless", "--drive", "A=/no/such/folder"},
       {"--headless", "--events", "/no/such/events"},
@@ -347,6 +361,146 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
   const auto r = run_raw({"--headless", "--events", bad_events.string()});
   EXPECT_NE(r.err.find("events " + bad_events.string() + ":2: "), std::string::npos) << r.err;
   fs::remove(bad_events);
+  fs::remove(fifo);
+}
+
+// A snapshot that cannot be written whole (past a file-size limit, as on a
+// full disk) leaves no file, and says so.
+TEST(Vistrell, FailedSnapshotLeavesNoFile) {
+  Drives d;
+  d.memory(10, 0);
+  const fs::path out = d.root() / "late.bin";
+  RunResult r;
+  {
+    const tool_test::FileSizeLimit limit(16 * 1024);  // a screen is 61440 bytes
+    r = run_raw({"--headless", "--drive", "A=" + d.drive('A').string(), "--drive", "D=" + d.drive('D').string(),
+                 "--until", "1", "--snapshot", "end=" + out.string()});
+  }
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_NE(r.err.find("vistrell: " + out.string() + ": "), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  for (const auto& name : tool_test::names_in(d.root())) EXPECT_FALSE(name.starts_with(".late.bin")) << name;
+}
+
+// A script sounding half-hour tones without a pause: two seconds of it are
+// far more sound than a WAV file (or memory) holds. One line, status 1, no file.
+TEST(Vistrell, TonesTooLongForAWavFileAreRefused) {
+  Drives d;
+  d.memory(10, 0);
+  movie(d, {"-b 440,32767"});
+  const fs::path wav = d.root() / "tones.wav";
+  const auto r = d.run({}, {"--until", "2", "--wav", wav.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("vistrell: " + wav.string() + ": the tones last longer"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(fs::exists(wav));
+}
+
+// An --until beyond the hour a headless run is otherwise held to lifts that
+// limit: the snapshot at 4000 s is taken.
+TEST(Vistrell, UntilBeyondTheRunLimitIsKept) {
+  Drives d;
+  d.memory(10, 0);
+  d.file('A', "S/P.MGB", solid(2));
+  movie(d, {"P.MGB", "-600"});
+  const auto r = d.run({}, {"--until", "4100"}, {{"4000", "late"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.snapshots.at("late").size(), 61440u);
+  EXPECT_EQ(level_at(r.snapshots.at("late"), 10, 10), 2);
+}
+
+// Outputs the run could not make are named, one line each, and the status
+// says so: a snapshot after the end of the run, a trace on a full device.
+TEST(Vistrell, SnapshotsNotTakenAndAFailedTraceAreReported) {
+  Drives d;
+  d.memory(10, 0);
+  const fs::path late = d.root() / "late.bin";
+  const auto r = run_raw({"--headless", "--drive", "A=" + d.drive('A').string(), "--drive", "D=" + d.drive('D').string(),
+                          "--until", "2", "--snapshot", "5=" + late.string(), "--snapshot",
+                          "1.5=" + (d.root() / "early.bin").string(), "--trace", "/dev/full"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vistrell: snapshot at 5 s (" + late.string() + ") was not taken: the run ended at 2.001 s\n"
+                   "vistrell: --trace: cannot write /dev/full\n");
+  EXPECT_FALSE(fs::exists(late));
+  EXPECT_TRUE(fs::exists(d.root() / "early.bin"));
+}
+
+// SIGTERM and SIGHUP close a headless run the way the window's close does:
+// the program shuts down, writing its memory file, and the end snapshot is
+// taken. The run would otherwise last for days of virtual time.
+TEST(Vistrell, TermAndHangUpCloseAHeadlessRun) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Drives d;
+    d.memory(9, 0);  // an older version: the program writes 10 when it ends
+    d.file('A', "S/P.MGB", solid(2));
+    movie(d, {"P.MGB", "-k"});
+    const fs::path trace = d.root() / "trace.json";
+    const fs::path end = d.root() / "end.bin";
+    const std::vector<std::string> args = {
+        VISTRELL_BINARY_DIR "/apps/vistrell", "--headless", "--drive", "A=" + d.drive('A').string(), "--drive",
+        "D=" + d.drive('D').string(), "--until", "100000000", "--trace", trace.string(), "--snapshot",
+        "end=" + end.string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    // The handlers are in place before the program makes its first call.
+    std::error_code ec;
+    const auto started = [&] { return fs::file_size(trace, ec) > 0 && !ec; };
+    for (int i = 0; i < 2000 && !started(); ++i) ::usleep(5000);
+    ::kill(child, signal);
+    int raw = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 2000 && (done = ::waitpid(child, &raw, WNOHANG)) == 0; ++i) ::usleep(5000);
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &raw, 0);
+      FAIL() << "the run did not end after the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(raw)) << "ended by signal " << WTERMSIG(raw);
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(d.read_memory(), "10\r\n0\r\n");
+    EXPECT_EQ(fs::file_size(end, ec), 61440u);
+  }
+}
+
+// A hotspot line that ends without a picture (an empty hotspot file, or a
+// chosen file whose first line is a wait, a tone or a fill) leaves no name
+// behind: the next repaint (an arrow key) shows the picture, not a status
+// screen naming a file that was read.
+TEST(Vistrell, HotspotWithoutAPictureLeavesNoStatusScreen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> spots;   // the hotspot file
+    std::vector<std::string> chosen;  // the file its entry names
+  };
+  const Case cases[] = {
+      {"empty hotspot file", {}, {}},
+      {"chosen file starts with a wait", {"320,120 C.TXT"}, {"-5", "P.MGB"}},
+      {"chosen file starts with a tone", {"320,120 C.TXT"}, {"-b 440,1"}},
+      {"chosen file starts with a fill", {"320,120 C.TXT"}, {"-c 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drives d;
+    d.memory(10, 0);
+    d.file('A', "S/P.MGB", host::encode_mgb(1280, 240, MgbCoding::raw, [](int, int) { return uint8_t{2}; }));
+    d.text('A', "S/H.TXT", c.spots);
+    d.text('A', "S/C.TXT", c.chosen);
+    movie(d, {"P.MGB", "-h H.TXT", "-k"});
+    const auto r = d.run({"1 RIGHT"}, {"--until", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.texts.empty()) << r.texts.front().text;
+    ASSERT_EQ(r.end_screen.size(), 61440u);
+    EXPECT_EQ(level_at(r.end_screen, 10, 10), 2);
+  }
 }
 
 TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {

@@ -141,7 +141,9 @@ TEST(EventsFormat, BadLinesNameFileAndLine) {
 TEST(EventsFormat, UnreadableFile) {
   std::string error;
   EXPECT_FALSE(read_events("/no/such/events", &error));
-  EXPECT_EQ(error, "events /no/such/events: cannot be read");
+  EXPECT_EQ(error, "events /no/such/events: cannot be read (No such file or directory)");
+  EXPECT_FALSE(read_events("/dev/zero", &error));  // refused, not read without end
+  EXPECT_EQ(error, "events /dev/zero: cannot be read (not a regular file)");
 }
 
 TEST(ContactSheet, GridOfHalfPanels) {

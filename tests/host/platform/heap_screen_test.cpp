@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,21 @@ TEST(FarHeapTest, BudgetCountsExactlyTheRequestedBytes) {
   heap.set_budget(std::nullopt);
   EXPECT_NE(heap.allocate(1u << 20), nullptr);  // left for the destructor to free
   EXPECT_EQ(heap.blocks(), 3u);
+}
+
+// Bytes a picture load never writes (the ends of 1-bit rows) must not show
+// what an earlier block held: every block comes filled with zero.
+TEST(FarHeapTest, BlocksComeFilledWithZero) {
+  FarHeap heap;
+  for (const uint32_t size : {1u, 7u, 4096u, 61440u, 1u << 20}) {
+    for (int round = 0; round < 3; ++round) {
+      auto* block = static_cast<uint8_t*>(heap.allocate(size));
+      ASSERT_NE(block, nullptr);
+      EXPECT_TRUE(std::all_of(block, block + size, [](uint8_t b) { return b == 0; })) << size;
+      std::memset(block, 0xA5, size);  // what the next block must not show
+      heap.release(block);
+    }
+  }
 }
 
 TEST(ScreenTest, LevelAtReadsTheScreenPacking) {

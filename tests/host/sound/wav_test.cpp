@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,8 +76,62 @@ TEST(Tones, WavFileHeaderAndData) {
   EXPECT_EQ(static_cast<int16_t>(get16(d, 44)), tone_amplitude);
   // The silent tone follows the first one.
   EXPECT_EQ(get16(d, 44 + 2 * 21808), 0);
+  // The data is the tones' samples one after the other, written in stretches.
+  std::vector<int16_t> expected;
+  for (const Tone& t : tones) render_tone(t, wav_sample_rate, expected);
+  bool same = true;
+  for (std::size_t i = 0; i < expected.size() && same; ++i)
+    same = static_cast<int16_t>(get16(d, 44 + 2 * i)) == expected[i];
+  EXPECT_TRUE(same);
   EXPECT_FALSE(write_tones_wav("/nonexistent/dir/x.wav", tones, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// The device's player makes the same samples as the WAV file, stretch by
+// stretch across tone boundaries, then silence; the list of waiting tones
+// is bounded, so a script asking for hours of sound costs no memory.
+TEST(Tones, PlayerMakesTheSamplesOnDemandFromABoundedList) {
+  TonePlayer player(wav_sample_rate);
+  EXPECT_TRUE(player.idle());
+  const std::vector<Tone> tones = {{441, 1}, {0, 1}, {1000, 0}, {1400, 2}};
+  std::vector<int16_t> expected;
+  for (const Tone& t : tones) {
+    EXPECT_TRUE(player.add(t));
+    render_tone(t, wav_sample_rate, expected);
+  }
+  EXPECT_FALSE(player.idle());
+  std::vector<int16_t> got(expected.size() + 500, 7);
+  for (std::size_t at = 0; at < got.size(); at += 333)
+    player.fill(std::span<int16_t>(got).subspan(at, std::min<std::size_t>(333, got.size() - at)));
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
+  EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(expected.size()), got.end(),
+                          [](int16_t v) { return v == 0; }));
+  EXPECT_TRUE(player.idle());
+
+  std::size_t accepted = 0;
+  for (int i = 0; i < 100'000; ++i) accepted += player.add({440, 32767}) ? 1 : 0;  // half an hour each
+  EXPECT_EQ(accepted, TonePlayer::max_waiting);
+  std::vector<int16_t> some(1024);
+  player.fill(some);
+  EXPECT_TRUE(player.add({440, 1}));  // one has started playing: room for one more
+}
+
+// Tones that add up to more than a WAV file holds are refused from their
+// lengths alone, before anything is rendered or written.
+TEST(Tones, TooLongForOneWavFileIsRefusedUpFront) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vistrell_text_long_" + std::to_string(getpid()) + ".wav");
+  const uint64_t longest = tone_sample_count({440, 32767}, wav_sample_rate);
+  const auto fitting = static_cast<std::size_t>(wav_max_samples / longest);
+  std::string error;
+  // Many half-hour tones: far more sound than memory or a WAV file holds.
+  EXPECT_FALSE(write_tones_wav(path, std::vector<Tone>(100'000, Tone{440, 32767}), &error));
+  EXPECT_NE(error.find("longer than one WAV file holds"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // One tone more than fits is refused as well.
+  EXPECT_FALSE(write_tones_wav(path, std::vector<Tone>(fitting + 1, Tone{440, 32767}), &error));
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -83,7 +83,9 @@ TEST(KeyMap, FileErrorsNameFileAndLine) {
   std::filesystem::remove(file);
 
   EXPECT_FALSE(map.load(file, &error));
-  EXPECT_EQ(error, "keymap " + file.string() + ": cannot be read");
+  EXPECT_EQ(error, "keymap " + file.string() + ": cannot be read (No such file or directory)");
+  EXPECT_FALSE(map.load("/dev/zero", &error));
+  EXPECT_EQ(error, "keymap /dev/zero: cannot be read (not a regular file)");
 }
 
 }  // namespace
