@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/services/service_args.h"
+
 namespace vistrell::host {
 
 // One argument as shown: null (a record or buffer), a number, or a text
@@ -72,6 +74,11 @@ private:
   std::size_t base_ = 0;     // handle of records_[0]
   std::size_t streamed_ = 0; // handles below this were written
 };
+
+// The arguments of a call as the trace shows them: words and longs as
+// numbers, texts converted to UTF-8, records and buffers (and null texts) as
+// null.
+std::vector<TraceValue> trace_values(const ServiceArgs& args);
 
 // Code page 932 bytes to UTF-8; bytes that do not convert become U+FFFD.
 std::string cp932_text_to_utf8(std::string_view cp932);
