@@ -58,7 +58,7 @@ const LibraryBitmap* LibraryService::find(std::string_view library, std::string_
 int32_t LibraryService::info(const ServiceArgs& a) {
   if (a.count < 6) return 0;
   const std::string key = told_key(a.text(0), a.text(1));
-
+  told_.erase(key);
   const LibraryBitmap* bitmap = find(a.text(0), a.text(1));
   if (bitmap == nullptr) return 0;
   const std::size_t size = bitmap->data_size();
@@ -74,14 +74,14 @@ int32_t LibraryService::info(const ServiceArgs& a) {
 
 int32_t LibraryService::load_bits(const ServiceArgs& a) {
   auto* buffer = a.record<uint8_t>(2);
-  if (a.count < 3 || buffer == nullptr) return 0;
+  if (a.count < 3 || buffer == nullptr || !latest_told_) return 0;
   // The buffer is as large as service 108 said; without that answer the
   // shell does not know how much it may write, and writes nothing.
   const auto told = told_.find(told_key(a.text(0), a.text(1)));
   if (told == told_.end()) return 0;
   const LibraryBitmap* bitmap = find(a.text(0), a.text(1));
   if (bitmap == nullptr || bitmap->bits.size() != bitmap->data_size()) return 0;
-  const std::size_t n = std::min<std::size_t>({told->second, bitmap->bits.size()});
+  const std::size_t n = std::min<std::size_t>({told->second, *latest_told_, bitmap->bits.size()});
   std::memcpy(buffer, bitmap->bits.data(), n);
   return bitmaps_.keep_loaded(
       bitmap->width, bitmap->height, bitmap->format,
