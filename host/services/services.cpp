@@ -9,6 +9,7 @@
 #include "device/geometry.h"
 #include "device/messages.h"
 #include "device/records.h"
+#include "host/services/shell_calls.h"
 
 namespace vistrell::host {
 
@@ -49,7 +50,9 @@ uint64_t Shell::now_ms() const { return frontend_.now_ms(); }
 int32_t Shell::serve(uint32_t call_word, const shell_arg* args, int16_t count) {
   const uint16_t service = call_word_service(call_word);
   const ServiceArgs a{args, count < 0 ? int16_t{0} : count};
-  const Handler handler = handler_of(service);
+  const bool matched = call_word_arg_bytes(call_word) == pushed_arg_bytes(a.args, a.count);
+  if (!matched) ++mismatched_calls_;
+  const Handler handler = matched ? handler_of(service) : nullptr;
   if (!trace_.recording()) return handler ? handler(*this, a) : 0;
   const std::size_t record = trace_.begin(now_ms(), service, trace_values(a));
   const int32_t result = handler ? handler(*this, a) : 0;

@@ -55,7 +55,9 @@ public:
 
   // The handler of every call: install with install_shell_calls(&Shell::gate, &shell).
   static int32_t gate(void* context, uint32_t call_word, const shell_arg* args, int16_t count);
-  // Serves one call: traces it and answers it.
+  // Serves one call: traces it and answers it. A call word whose argument
+  // bytes differ from what was pushed is traced and answered 0 without
+  // being served (counted in mismatched_calls()).
   int32_t serve(uint32_t call_word, const shell_arg* args, int16_t count);
 
   // The services the table answers, one entry each (unlisted numbers answer 0).
@@ -92,6 +94,8 @@ public:
   const std::vector<ToneRecord>& tones() const { return tones_; }
   int battery_state() { return battery_.state(now_ms()); }
   uint64_t dispatched_messages() const { return dispatched_; }
+  // Calls refused because their call word's argument bytes did not match.
+  uint64_t mismatched_calls() const { return mismatched_calls_; }
 
 private:
   using Handler = int32_t (*)(Shell&, const ServiceArgs&);
@@ -142,6 +146,7 @@ private:
   uint16_t switch_178_ = 0;
   uint16_t next_handle_ = 0x0400;
   std::vector<ToneRecord> tones_;
+  uint64_t mismatched_calls_ = 0;
 };
 
 } // namespace vistrell::host
