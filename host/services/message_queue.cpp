@@ -26,6 +26,7 @@ bool MessageRing::insert(const Message& m) {
     slots_[slot(i)] = slots_[slot(i - 1)];
   slots_[slot(lo)] = m;
   ++size_;
+  self_posted_ += m.self_posted ? 1 : 0;
   return true;
 }
 
@@ -33,6 +34,7 @@ Message MessageRing::pop_front() {
   const Message m = slots_[head_];
   head_ = slot(1);
   --size_;
+  self_posted_ -= m.self_posted ? 1 : 0;
   return m;
 }
 
@@ -142,10 +144,7 @@ QueueState MessageQueue::state(uint64_t idle_chain, const uint8_t* screen) const
   QueueState s;
   s.now_ms = now_ms();
   s.empty = ring_.empty();
-  bool only_self = !ring_.empty();
-  for (std::size_t i = 0; i < ring_.size() && only_self; ++i)
-    only_self = ring_[i].self_posted;
-  s.only_self_posted = only_self;
+  s.only_self_posted = ring_.only_self_posted();
   s.idle_chain = idle_chain;
   auto consider = [&s](uint64_t t) {
     s.next_deadline_ms = s.next_deadline_ms ? std::min(*s.next_deadline_ms, t) : t;

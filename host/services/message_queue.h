@@ -38,6 +38,8 @@ public:
   std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   bool full() const { return size_ == capacity_; }
+  // Whether every waiting message was posted by the program (false when empty).
+  bool only_self_posted() const { return size_ != 0 && self_posted_ == size_; }
   // The i-th message in order (i < size()).
   const Message& operator[](std::size_t i) const { return slots_[slot(i)]; }
 
@@ -51,7 +53,10 @@ public:
     std::size_t kept = 0;
     for (std::size_t i = 0; i < size_; ++i) {
       const Message m = slots_[slot(i)];
-      if (drop(m)) continue;
+      if (drop(m)) {
+        self_posted_ -= m.self_posted ? 1 : 0;
+        continue;
+      }
       slots_[slot(kept++)] = m;
     }
     size_ = kept;
@@ -64,6 +69,7 @@ private:
   std::size_t capacity_;
   std::size_t head_ = 0; // slot of the first message
   std::size_t size_ = 0;
+  std::size_t self_posted_ = 0; // messages with self_posted among them
 };
 
 class MessageQueue {

@@ -22,6 +22,9 @@ constexpr uint16_t first_handle = 0x0400; // service 128's first handle
 
 int32_t answer_of(bool ok) { return ok ? 1 : 0; }
 
+// The handler of a service that is recorded in the trace and answers 0.
+int32_t recorded_only(Shell&, const ServiceArgs&) { return 0; }
+
 // The highest service number of the device's table.
 constexpr uint16_t last_service = [] {
   uint16_t last = 0;
@@ -78,8 +81,8 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
          s.queue_.quit();
          return 0;
        }},
-      {SVC_filter_message_142, [](Shell&, A) { return 0; }}, // the shell never takes a message
-      {SVC_filter_message_144, [](Shell&, A) { return 0; }},
+      {SVC_filter_message_142, recorded_only}, // the shell never takes a message
+      {SVC_filter_message_144, recorded_only},
       {SVC_window_call_103,
        [](Shell& s, A) {
          s.run_hand_over(HandOver::window_call_103);
@@ -118,8 +121,8 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
          if (s.windows_.is_live(a.word(0))) s.windows_.call(a.word(0), MSG_PAINT, 0, 0);
          return 0;
        }},
-      {SVC_window_op_43, [](Shell&, A) { return 0; }},
-      {SVC_window_word_156, [](Shell&, A) { return 0; }},
+      {SVC_window_op_43, recorded_only},
+      {SVC_window_word_156, recorded_only},
 
       // Timers.
       {SVC_set_timer,
@@ -147,26 +150,11 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
          s.contexts_.release(a.word(1));
          return 0;
        }},
-      {SVC_dc_word_72,
-       [](Shell& s, A a) -> int32_t {
-         return s.contexts_.swap(a.word(0), &ContextAttributes::mode, a.word(1));
-       }},
-      {SVC_dc_word_73,
-       [](Shell& s, A a) -> int32_t {
-         return s.contexts_.swap(a.word(0), &ContextAttributes::brush, a.word(1));
-       }},
-      {SVC_dc_word_74,
-       [](Shell& s, A a) -> int32_t {
-         return s.contexts_.swap(a.word(0), &ContextAttributes::background, a.word(1));
-       }},
-      {SVC_dc_words_75,
-       [](Shell& s, A a) -> int32_t {
-         return s.contexts_.swap(a.word(0), &ContextAttributes::pen, a.word(1));
-       }},
-      {SVC_dc_word_77,
-       [](Shell& s, A a) -> int32_t {
-         return s.contexts_.swap(a.word(0), &ContextAttributes::text_colour, a.word(1));
-       }},
+      {SVC_dc_word_72, &Shell::swap_attribute<&ContextAttributes::mode>},
+      {SVC_dc_word_73, &Shell::swap_attribute<&ContextAttributes::brush>},
+      {SVC_dc_word_74, &Shell::swap_attribute<&ContextAttributes::background>},
+      {SVC_dc_words_75, &Shell::swap_attribute<&ContextAttributes::pen>},
+      {SVC_dc_word_77, &Shell::swap_attribute<&ContextAttributes::text_colour>},
       {SVC_dc_rect_66,
        [](Shell& s, A a) {
          s.contexts_.rect(a.word(0), a.record<const int16_t>(1));
@@ -207,7 +195,7 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
 
       // The device's words and records.
       {SVC_get_instance, [](Shell&, A) -> int32_t { return instance; }},
-      {SVC_release_instance, [](Shell&, A) { return 0; }},
+      {SVC_release_instance, recorded_only},
       {SVC_set_device_level,
        [](Shell& s, A a) -> int32_t { return std::exchange(s.device_level_, a.sword(0)); }},
       {SVC_attach_128,
@@ -216,10 +204,10 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
          s.next_handle_ = static_cast<uint16_t>(h == 0xFFFF ? first_handle : h + 1);
          return h;
        }},
-      {SVC_detach_129, [](Shell&, A) { return 0; }},
-      {SVC_record_130, [](Shell&, A) { return 0; }},
-      {SVC_call_132, [](Shell&, A) { return 0; }},
-      {SVC_call_133, [](Shell&, A) { return 0; }},
+      {SVC_detach_129, recorded_only},
+      {SVC_record_130, recorded_only},
+      {SVC_call_132, recorded_only},
+      {SVC_call_133, recorded_only},
       {SVC_switch_178,
        [](Shell& s, A a) {
          s.switch_178_ = a.word(0);
@@ -234,6 +222,11 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
       {SVC_get_battery_state, [](Shell& s, A) { return s.battery_state(); }},
   };
   return table;
+}
+
+template <uint16_t ContextAttributes::*Field>
+int32_t Shell::swap_attribute(Shell& s, const ServiceArgs& a) {
+  return s.contexts_.swap(a.word(0), Field, a.word(1));
 }
 
 Shell::Handler Shell::handler_of(uint16_t service) {

@@ -105,6 +105,9 @@ private:
   };
   static std::span<const HandlerEntry> handler_table();
   static Handler handler_of(uint16_t service);
+  // Services 72-77: set one attribute word of a context, answer the old one.
+  template <uint16_t ContextAttributes::*Field>
+  static int32_t swap_attribute(Shell& s, const ServiceArgs& a);
 
   // InputSink
   void key(uint64_t t_ms, uint16_t code, bool shift, bool ctrl) override;

@@ -103,6 +103,7 @@ TEST(ShellLoop, PostFailsForAWindowThatIsNotThere) {
 TEST(ShellLoop, PostsFailAt10000WaitingWhileInputStillArrivesAndTheOrderHolds) {
   MachineOptions o;
   o.events = {{0, InputEvent::Key, 0x0D, false, false}};
+  o.trace_in_memory = false; // 12000 calls
   auto m = make_machine(std::move(o));
   const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
   constexpr int limit = 10000;
