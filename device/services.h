@@ -91,9 +91,12 @@ constexpr const device_service_entry* find_device_service(uint16_t number) {
 }
 
 // The call word of a service, from the table.
+// (A search of its own: comparing a pointer with null is not a constant
+// expression under GCC's undefined-behaviour sanitizer.)
 constexpr uint32_t device_call_word(device_service service) {
-  const device_service_entry* e = find_device_service(service);
-  return e == nullptr ? 0u : (static_cast<uint32_t>(e->arg_bytes) << 16) | e->number;
+  for (const device_service_entry& e : device_service_table)
+    if (e.number == service) return (static_cast<uint32_t>(e.arg_bytes) << 16) | e.number;
+  return 0;
 }
 
 constexpr uint16_t call_word_service(uint32_t call_word) {

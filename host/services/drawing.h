@@ -3,6 +3,7 @@
 #pragma once
 #include "host/host_only.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,20 @@ struct ContextAttributes {
 };
 
 inline constexpr uint16_t background_transparent = 1;
+
+// At most this many contexts, bitmaps and loaded bits live at a time (each).
+inline constexpr std::size_t drawing_object_limit = 256;
+
+// The next free handle of `used` (a map by handle) from `next` on, wrapping
+// from 0xFFFF to `first` and never 0; `next` moves past it.
+template <class Map> uint16_t claim_handle(const Map& used, uint16_t& next, uint16_t first) {
+  auto after = [first](uint16_t h) { return static_cast<uint16_t>(h == 0xFFFF ? first : h + 1); };
+  uint16_t handle = next;
+  while (used.count(handle) != 0 || handle == 0)
+    handle = after(handle);
+  next = after(handle);
+  return handle;
+}
 inline constexpr uint16_t pen_none = 1;
 
 // Grey level (0 white .. 3 black) of a colour word.

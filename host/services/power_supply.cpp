@@ -63,4 +63,13 @@ std::optional<int> read_host_battery(const std::filesystem::path& root) {
   return battery;
 }
 
+int Battery::state(uint64_t now_ms) {
+  if (fixed_) return *fixed_;
+  if (!host_read_ms_ || now_ms >= *host_read_ms_ + reread_ms || now_ms < *host_read_ms_) {
+    host_ = read_host_battery(root_);
+    host_read_ms_ = now_ms;
+  }
+  return host_.value_or(battery_mains);
+}
+
 } // namespace vistrell::host

@@ -5,30 +5,28 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "host/frontend/frontend.h"
-#include "host/services/drawing.h"
 #include "host/services/recent_screens.h"
-#include "host/services/trace.h"
-#include "device/records.h"
 #include "device/services.h"
+#include "host/frontend/frontend.h"
+#include "host/services/bitmaps.h"
+#include "host/services/drawing_contexts.h"
+#include "host/services/library_service.h"
+#include "host/services/message_queue.h"
+#include "host/services/power_supply.h"
+#include "host/services/service_args.h"
+#include "host/services/trace.h"
+#include "host/services/window_registry.h"
 
 namespace vistrell::host {
 
 class TextRenderer;
-struct LibraryBitmap;
-
-// Turns a DOS path (code page 932) into the host file it names, or nullopt.
-using DosPathResolver = std::function<std::optional<std::filesystem::path>(std::string_view)>;
 
 struct ShellEnvironment {
   uint8_t* screen = nullptr;          // 61440 bytes of panel memory (required)
@@ -46,6 +44,9 @@ struct ToneRecord {
   int16_t length;
 };
 
+// The shell owns one part per job (the queue, the windows, the drawing
+// contexts, the bitmaps, the library, the battery) and answers each call
+// through its table of handlers, one per service of device/services.h.
 class Shell final : private InputSink {
 public:
   Shell(Frontend& frontend, Trace& trace, ShellEnvironment environment);
@@ -55,8 +56,13 @@ public:
 
   // The handler of every call: install with install_shell_calls(&Shell::gate, &shell).
   static int32_t gate(void* context, uint32_t call_word, const shell_arg* args, int16_t count);
-  // Serves one call: traces it and answers it.
+  // Serves one call: traces it and answers it. A call word whose argument
+  // bytes differ from what was pushed is traced and answered 0 without
+  // being served (counted in mismatched_calls()).
   int32_t serve(uint32_t call_word, const shell_arg* args, int16_t count);
+
+  // The services the table answers, one entry each (unlisted numbers answer 0).
+  static std::vector<uint16_t> handled_services();
 
   uint64_t now_ms() const;
   Frontend& frontend() { return frontend_; }
@@ -71,59 +77,38 @@ public:
   void request_loop_end();
 
   // ---- failure injection and settings ----
-  void fail_next_timer_starts(int n) { failing_timer_starts_ = n; }
-  void fail_next_window_creations(int n) { failing_window_creations_ = n; }
-  void set_battery(std::optional<int> state) { env_.battery = state; }
-  void set_text_renderer(const TextRenderer* text) { env_.text = text; }
+  void fail_next_timer_starts(int n) { queue_.fail_next_timer_starts(n); }
+  void fail_next_window_creations(int n) { windows_.fail_next_creations(n); }
+  void set_battery(std::optional<int> state) { battery_.set_fixed(state); }
+  void set_text_renderer(const TextRenderer* text) { contexts_.set_text_renderer(text); }
 
   // ---- what tests and the command line look at ----
-  uint16_t window() const { return window_; } // 0 when none
-  bool window_alive() const { return window_ != 0; }
+  uint16_t window() const { return windows_.window(); } // 0 when none
+  bool window_alive() const { return windows_.window() != 0; }
   int16_t device_level() const { return device_level_; }
   uint16_t switch_178() const { return switch_178_; }
-  bool in_hand_over() const { return hand_over_depth_ > 0; }
-  bool loop_ended() const { return quit_; }
-  bool timer_running(uint16_t id) const;
-  bool class_registered(const std::string& name) const { return classes_.count(name) != 0; }
+  bool in_hand_over() const { return queue_.in_hand_over(); }
+  bool loop_ended() const { return queue_.quit_requested(); }
+  bool timer_running(uint16_t id) const { return queue_.timer_running(id); }
+  bool class_registered(const std::string& name) const { return windows_.class_registered(name); }
   std::size_t queued() const { return queue_.size(); }
   const std::vector<ToneRecord>& tones() const { return tones_; }
-  int battery_state();
+  int battery_state() { return battery_.state(now_ms()); }
   uint64_t dispatched_messages() const { return dispatched_; }
+  // Calls refused because their call word's argument bytes did not match.
+  uint64_t mismatched_calls() const { return mismatched_calls_; }
 
 private:
-  struct Queued {
-    uint64_t t_ms;
-    uint64_t seq;
-    uint16_t window;
-    uint16_t message;
-    uint16_t wparam;
-    int32_t lparam;
-    bool self_posted;
-    bool shift, ctrl;
+  using Handler = int32_t (*)(Shell&, const ServiceArgs&);
+  struct HandlerEntry {
+    device_service service;
+    Handler answer;
   };
-  struct Timer {
-    uint16_t window;
-    uint16_t id;
-    uint32_t interval_ms;
-    uint64_t due_ms;
-    bool queued; // its message waits in the queue
-  };
-  struct Hook {
-    uint64_t t_ms;
-    uint64_t seq;
-    std::function<void()> fn;
-  };
-  struct Context {
-    uint16_t window;
-    ContextAttributes attributes;
-  };
-  struct LoadedBits {
-    uint16_t width, height, format;
-    std::vector<uint8_t> bits;
-  };
-  struct CachedLibrary;
-
-  int32_t answer(uint16_t service, const shell_arg* args, int16_t count);
+  static std::span<const HandlerEntry> handler_table();
+  static Handler handler_of(uint16_t service);
+  // Services 72-77: set one attribute word of a context, answer the old one.
+  template <uint16_t ContextAttributes::*Field>
+  static int32_t swap_attribute(Shell& s, const ServiceArgs& a);
 
   // InputSink
   void key(uint64_t t_ms, uint16_t code, bool shift, bool ctrl) override;
@@ -131,87 +116,41 @@ private:
   void back(uint64_t t_ms) override;
   void end_loop() override;
 
-  void enqueue(Queued q);
-  bool next_message(Queued& out, bool outermost);
-  void run_due_hooks();
-  void queue_due_timers();
-  QueueState queue_state() const;
-  int32_t deliver(const Queued& q);
-  int32_t call_window(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam);
-  void note_chain(bool self_posted);
-  void run_hand_over(HandOver kind);
-  void destroy_window(uint16_t window);
-
-  // services
+  // The services that take more than one part.
   int32_t get_message(uint8_t* record);
   int32_t dispatch(const uint8_t* record);
-  int32_t post(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam);
-  int32_t register_class(const window_class_record* record);
-  int32_t unregister_class(std::string_view name);
+  int32_t deliver(const Message& m);
+  void note_chain(bool self_posted);
   int32_t create_window(std::string_view class_name);
-  int32_t set_timer(uint16_t window, uint16_t id, uint16_t ms);
-  int32_t kill_timer(uint16_t window, uint16_t id);
-  void paint_window(uint16_t window);
-  int32_t get_dc(uint16_t window);
-  void release_dc(uint16_t context);
-  Context* context(uint16_t handle);
-  uint16_t swap_attribute(uint16_t context, uint16_t ContextAttributes::*field, uint16_t word);
-  void rect(uint16_t context, const int16_t* rect);
-  void text_out(uint16_t context, int16_t x, int16_t y, std::string_view text);
-  int32_t create_bitmap(uint16_t format);
-  void delete_bitmap(uint16_t bitmap);
-  void set_bitmap_bits(uint16_t bitmap, int32_t token);
-  void blit_bitmap(const shell_arg* args);
-  const LibraryBitmap* library_bitmap(std::string_view library, std::string_view name);
-  int32_t library_info(const shell_arg* args);
-  int32_t load_library_bits(const shell_arg* args);
+  void destroy_window(uint16_t window);
+  int32_t begin_paint(uint16_t window, uint8_t* record);
+  void run_hand_over(HandOver kind);
 
   Frontend& frontend_;
   Trace& trace_;
-  ShellEnvironment env_;
+  uint8_t* screen_; // panel memory (61440 bytes)
 
-  std::map<std::string, window_class_record> classes_; // by class name
-  uint16_t window_ = 0;
-  shell_window_callback callback_ = nullptr;
-  uint16_t next_window_ = 0x0100;
-  bool destroying_ = false;
+  MessageQueue queue_;
+  WindowRegistry windows_;
+  DrawingContexts contexts_;
+  Bitmaps bitmaps_;
+  LibraryService library_;
+  Battery battery_;
 
-  std::deque<Queued> queue_;
-  uint64_t seq_ = 0;
-  std::vector<Timer> timers_;
-  std::vector<Hook> hooks_;
-  bool quit_ = false; // post_quit: get_message returns 0 from now on
-  uint16_t exit_value_ = 0;
-  bool end_requested_ = false; // request_loop_end / end_loop
-  std::optional<uint64_t> close_sent_ms_;
-  int failing_timer_starts_ = 0;
-  int failing_window_creations_ = 0;
-
+  // Delivery: what the window is handling, and the idle chain of frontends
+  // that pace a paused movie (see docs/shell.md).
   KeyContext dispatching_;
-  std::optional<Queued> handed_out_; // the last message get_message gave
+  std::optional<Message> handed_out_; // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
   RecentScreens recent_screens_; // what the idle chain compares with
 
-  int hand_over_depth_ = 0;
-  bool back_arrived_ = false;
-
-  std::map<uint16_t, Context> contexts_;
-  uint16_t next_context_ = 0x0200;
-  std::map<uint16_t, ShellBitmap> bitmaps_;
-  uint16_t next_bitmap_ = 0x0300;
-  std::map<int32_t, LoadedBits> loaded_bits_;
-  int32_t next_bits_token_ = 0x00010000;
-  std::map<std::string, uint32_t> reported_sizes_; // library|name -> size told by 108
-  std::unique_ptr<CachedLibrary> library_cache_;
-
+  // The device's words and records.
   int16_t device_level_;
   uint16_t switch_178_ = 0;
-  uint16_t instance_ = 0x0DA0;
-  std::optional<int> host_battery_;
-  std::optional<uint64_t> host_battery_read_ms_;
   uint16_t next_handle_ = 0x0400;
   std::vector<ToneRecord> tones_;
+  uint64_t mismatched_calls_ = 0;
 };
 
 } // namespace vistrell::host

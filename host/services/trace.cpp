@@ -163,4 +163,26 @@ std::string Trace::to_json(const TraceRecord& r) {
   return out;
 }
 
+std::vector<TraceValue> trace_values(const ServiceArgs& a) {
+  std::vector<TraceValue> out;
+  for (int i = 0; i < a.count && a.args != nullptr; ++i) {
+    switch (a.args[i].kind) {
+    case SHELL_ARG_WORD:
+    case SHELL_ARG_LONG:
+      out.emplace_back(int64_t{a.args[i].value});
+      break;
+    case SHELL_ARG_TEXT:
+      if (a.args[i].ptr == nullptr)
+        out.emplace_back(TraceNull{});
+      else
+        out.emplace_back(cp932_text_to_utf8(a.text(i)));
+      break;
+    default:
+      out.emplace_back(TraceNull{});
+      break;
+    }
+  }
+  return out;
+}
+
 } // namespace vistrell::host

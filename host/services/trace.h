@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/common/cp932.h"
+#include "host/services/service_args.h"
 
 namespace vistrell::host {
 
@@ -74,5 +75,10 @@ private:
   std::size_t base_ = 0;     // handle of records_[0]
   std::size_t streamed_ = 0; // handles below this were written
 };
+
+// The arguments of a call as the trace shows them: words and longs as
+// numbers, texts converted to UTF-8, records and buffers (and null texts) as
+// null.
+std::vector<TraceValue> trace_values(const ServiceArgs& args);
 
 } // namespace vistrell::host

@@ -11,6 +11,7 @@
 #include "host/library/bitmap_library.h"
 #include "tests/support/test_window.h"
 #include "tests/support/program_loop.h"
+#include "tests/support/temp_drives.h"
 
 namespace vistrell::host::testing {
 namespace {
@@ -228,6 +229,71 @@ TEST_F(ShellLibrary, BitsAreNotWrittenWithoutAReportedSize) {
   EXPECT_EQ(shell_load_library_bitmap("I:\\UNISHELL.DLL", "BTL2", buffer), 0);
   for (const uint8_t byte : buffer)
     EXPECT_EQ(byte, 0xAB);
+}
+
+// The battery indicator's way with the library: the size from I:, else
+// from J:; one buffer of that size; the bits from I:, else from J:. With
+// both drives mapped and a library file changing between the calls, the
+// copy must stay within the buffer made from the latest answer.
+TEST(ShellLibraryTwoDrives, TheCopyStaysWithinTheBufferOfTheLatestAnswer) {
+  const LibraryBitmap big = LibraryBitmap::blank("BTL2", 64, 40); // 640 bytes
+  const LibraryBitmap small = LibraryBitmap::blank("BTL2", 6, 3); // 6 bytes
+  const LibraryBitmap other = LibraryBitmap::blank("OTHER", 10, 1);
+  struct Library {
+    std::vector<LibraryBitmap> on_i, on_j;
+  };
+  struct Case {
+    const char* name;
+    Library earlier;       // the libraries of an earlier, complete draw
+    Library queried;       // the libraries when the sizes are asked for
+    Library copied;        // the libraries when the bits are copied
+    uint32_t buffer_bytes; // the size the draw makes its buffer from
+  };
+  const std::vector<Case> cases = {
+      // A failed answer for I: must forget the size I: told before.
+      {"a failed query forgets", {{big}, {small}}, {{other}, {small}}, {{big}, {small}}, 6},
+      // J: told more, earlier; the buffer is made from I:'s answer.
+      {"the other drive told more", {{other}, {big}}, {{small}, {big}}, {{other}, {big}}, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vistrell::test::TempDrives drives("vistrell-library");
+    auto write = [&](const Library& l) {
+      for (const auto& [letter, bitmaps] : {std::pair{'I', l.on_i}, std::pair{'J', l.on_j}}) {
+        fs::create_directories(drives.drive(letter));
+        std::string error;
+        ASSERT_TRUE(write_library(drives.path(letter, "UNISHELL.DLL"), bitmaps, &error)) << error;
+      }
+    };
+    write(c.earlier);
+    MachineOptions o;
+    o.drives['I'] = drives.drive('I');
+    o.drives['J'] = drives.drive('J');
+    o.builtin_library = false;
+    auto m = make_machine(std::move(o));
+    ASSERT_TRUE(m);
+    auto draw = [&](const Library* changed_before_copy) {
+      uint32_t size = 0;
+      uint16_t width = 0, height = 0, format = 0;
+      if (shell_get_library_bitmap_info("I:\\UNISHELL.DLL", "BTL2", &size, &width, &height,
+                                        &format) == 0 &&
+          shell_get_library_bitmap_info("J:\\UNISHELL.DLL", "BTL2", &size, &width, &height,
+                                        &format) == 0)
+        size = 0;
+      if (changed_before_copy != nullptr) write(*changed_before_copy);
+      constexpr std::size_t guard = 16;
+      std::vector<uint8_t> buffer(size + guard, 0xAB);
+      int32_t bits = shell_load_library_bitmap("I:\\UNISHELL.DLL", "BTL2", buffer.data());
+      if (bits == 0) bits = shell_load_library_bitmap("J:\\UNISHELL.DLL", "BTL2", buffer.data());
+      EXPECT_NE(bits, 0);
+      for (std::size_t i = size; i < buffer.size(); ++i)
+        EXPECT_EQ(buffer[i], 0xAB) << "written beyond the buffer of " << size << " at " << i;
+      return size;
+    };
+    draw(nullptr);
+    write(c.queried);
+    EXPECT_EQ(draw(&c.copied), c.buffer_bytes);
+  }
 }
 
 TEST_F(ShellLibrary, BlitCombinesSourceOrDestinationOrCopies) {

@@ -100,6 +100,38 @@ TEST(ShellLoop, PostFailsForAWindowThatIsNotThere) {
   EXPECT_NE(shell_post_message(w, tick, 0, 0), 0);
 }
 
+TEST(ShellLoop, PostsFailAt10000WaitingWhileInputStillArrivesAndTheOrderHolds) {
+  MachineOptions o;
+  o.events = {{0, InputEvent::Key, 0x0D, false, false}};
+  o.trace_in_memory = false; // 12000 calls
+  auto m = make_machine(std::move(o));
+  const uint16_t w = vistrell::test::create_test_window(*m, &TestWindow::procedure);
+  constexpr int limit = 10000;
+  for (int i = 0; i < limit; ++i)
+    ASSERT_NE(shell_post_message(w, tick, static_cast<uint16_t>(i), 0), 0) << i;
+  EXPECT_EQ(shell_post_message(w, tick, 0, 0), 0);
+  EXPECT_EQ(m->shell().queued(), static_cast<std::size_t>(limit));
+
+  // Take every message; each one taken makes room for one more post (2000
+  // in all, so the queue's storage wraps around), the key counting as one.
+  uint8_t record[MESSAGE_RECORD_BYTES];
+  std::vector<uint16_t> ticks;
+  int keys = 0, posted = limit;
+  while (m->shell().queued() > 0) {
+    ASSERT_EQ(shell_get_message(record, 0), 1);
+    if (read_le16(record + 2) == 0x100)
+      ++keys;
+    else
+      ticks.push_back(read_le16(record + 4));
+    if (posted < limit + 2000 && shell_post_message(w, tick, static_cast<uint16_t>(posted), 0) != 0)
+      ++posted;
+  }
+  EXPECT_EQ(keys, 1);
+  ASSERT_EQ(ticks.size(), static_cast<std::size_t>(posted));
+  for (std::size_t i = 0; i < ticks.size(); ++i)
+    ASSERT_EQ(ticks[i], i) << i;
+}
+
 TEST(ShellLoop, EachDispatchCostsOneMillisecondSoATickChainLetsTimePass) {
   auto m = make_machine();
   int ticks = 0;
