@@ -200,6 +200,194 @@ std::optional<std::vector<InputEvent>> read_events(const std::string& file, std:
   return parse_events(*text, file, error);
 }
 
+namespace {
+
+// One option of the command line: its name, what its value looks like ("" for
+// a flag), its help (lines of at most 56 columns, joined by '\n') and what it
+// does. `apply` gets the option's name and value and returns "" or the whole
+// error line. The table is the one list: parsing and --help both come from it.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;
+  std::string (*apply)(CommandLine& cl, std::string_view option, std::string_view value);
+  bool hidden = false;
+};
+
+std::string bad(std::string_view option, const std::string& why) {
+  return std::string(option) + ": " + why;
+}
+
+// The value as an output file whose folder exists.
+std::string output_file(std::string_view option, std::string_view value,
+                        std::optional<std::filesystem::path>* out) {
+  const std::filesystem::path file = std::string(value);
+  if (value.empty() || !parent_exists(file)) return bad(option, "no folder for \"" + std::string(value) + "\"");
+  *out = file;
+  return "";
+}
+
+std::string apply_drive(CommandLine& cl, std::string_view option, std::string_view value) {
+  const char letter = value.empty() ? '\0' : value[0];
+  const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  if (value.size() < 3 || !is_letter || value[1] != '=')
+    return bad(option, "wants L=DIR with a drive letter, got \"" + std::string(value) + "\"");
+  const char up = static_cast<char>(letter & ~0x20);
+  for (const auto& [l, dir] : cl.drives)
+    if (l == up) return bad(option, std::string("drive ") + up + ": is mapped twice");
+  cl.drives.emplace_back(up, std::string(value.substr(2)));
+  return "";
+}
+
+std::string apply_snapshot(CommandLine& cl, std::string_view option, std::string_view value) {
+  std::string error;
+  auto request = parse_snapshot(value, &error);
+  if (!request) return error;
+  if (!parent_exists(request->file)) return bad(option, "no folder for \"" + request->file.string() + "\"");
+  cl.snapshots.push_back(std::move(*request));
+  return "";
+}
+
+template <typename Enum, std::size_t N>
+std::string choose(std::string_view option, std::string_view value,
+                   const std::pair<std::string_view, Enum> (&choices)[N], Enum* out) {
+  std::string names;
+  for (const auto& [name, e] : choices) {
+    if (value == name) {
+      *out = e;
+      return "";
+    }
+    names += names.empty() ? std::string(name) : " or " + std::string(name);
+  }
+  return bad(option, "wants " + names + ", got \"" + std::string(value) + "\"");
+}
+
+constexpr std::pair<std::string_view, Aspect> aspects[] = {{"square", Aspect::square}, {"tall", Aspect::tall}};
+constexpr std::pair<std::string_view, Tint> tints[] = {{"grey", Tint::grey}, {"lcd", Tint::lcd}};
+
+const OptionSpec option_table[] = {
+    {"--drive", "L=DIR",
+     "map drive L: to folder DIR (repeatable); without any, the\n"
+     "demo: A: the demo folder, D: a folder of your own state",
+     apply_drive},
+    {"--program", "PATH",
+     "the program's DOS path, first in its argument vector\n"
+     "(default A:\\VISTR10.EXE)",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       if (value.empty()) return bad(option, "the program path is empty");
+       cl.program = std::string(value);
+       return "";
+     }},
+    {"--headless", "", "no window; a virtual clock that never waits",
+     [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
+       cl.headless = true;
+       return "";
+     }},
+    {"--events", "FILE|-",
+     "timed input, one \"SECONDS EVENT\" a line: a key (ENTER ESC\n"
+     "HOME PGUP PGDN LEFT RIGHT UP DOWN F1..F10 TITLE) with\n"
+     "+SHIFT and/or +CTRL, or BACK or CLOSE; # starts a comment",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       if (value.empty()) return bad(option, "wants a file or \"-\"");
+       cl.events = std::string(value);
+       return "";
+     }},
+    {"--until", "SECONDS", "send close at that time",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       cl.until_ms = parse_seconds(value);
+       if (!cl.until_ms) return bad(option, "bad time \"" + std::string(value) + "\" (seconds)");
+       return "";
+     }},
+    {"--snapshot", "T=FILE",
+     "save the panel at T seconds or at \"end\": FILE.png as a\n"
+     "picture, FILE.bin as the raw 61440 screen bytes (repeatable)",
+     apply_snapshot},
+    {"--trace", "FILE", "every shell service call as a JSON line",
+     [](CommandLine& cl, std::string_view option, std::string_view value) {
+       return output_file(option, value, &cl.trace);
+     }},
+    {"--wav", "FILE", "the tones that sounded, as a WAV file",
+     [](CommandLine& cl, std::string_view option, std::string_view value) {
+       return output_file(option, value, &cl.wav);
+     }},
+    {"--contact-sheet", "FILE",
+     "snapshots every --sheet-every seconds in one PNG (headless;\n"
+     "in a window used only when no window can be opened, in\n"
+     "which case the run falls back to headless); default end\n"
+     "60 seconds",
+     [](CommandLine& cl, std::string_view option, std::string_view value) {
+       return output_file(option, value, &cl.contact_sheet);
+     }},
+    {"--sheet-every", "SECS", "interval of the contact sheet (default 2)",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       const auto every = parse_seconds(value);
+       if (!every || *every < 100)
+         return bad(option, "wants seconds, at least 0.1, got \"" + std::string(value) + "\"");
+       cl.sheet_every_ms = *every;
+       return "";
+     }},
+    {"--battery", "N", "battery state: 0-3 levels, 4 mains (default: the host's)",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       const auto n = parse_whole<int>(value);
+       if (!n || *n > 4)
+         return bad(option, "wants 0-3 (levels) or 4 (mains), got \"" + std::string(value) + "\"");
+       cl.battery = *n;
+       return "";
+     }},
+    {"--far-heap", "BYTES", "budget of the far heap",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       const auto n = parse_whole<uint64_t>(value);
+       if (!n) return bad(option, "wants a number of bytes, got \"" + std::string(value) + "\"");
+       cl.far_heap = *n;
+       return "";
+     }},
+    {"--scale", "N", "window scale, 1-16 (default: fit the desktop)",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       const auto n = parse_whole<int>(value);
+       if (!n || *n < 1 || *n > 16) return bad(option, "wants 1-16, got \"" + std::string(value) + "\"");
+       cl.window.scale = *n;
+       return "";
+     }},
+    {"--aspect", "square|tall", "show each panel row once or twice",
+     [](CommandLine& cl, std::string_view option, std::string_view value) {
+       return choose(option, value, aspects, &cl.window.aspect);
+     }},
+    {"--tint", "grey|lcd", "plain greys or a greenish panel",
+     [](CommandLine& cl, std::string_view option, std::string_view value) {
+       return choose(option, value, tints, &cl.window.tint);
+     }},
+    {"--keymap", "FILE", "key map of the window",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       // Checked without reading or blocking: the window reads it, later.
+       std::string why;
+       if (!is_readable_regular_file(std::string(value), &why))
+         return bad(option, "cannot read \"" + std::string(value) + "\" (" + why + ")");
+       cl.window.keymap = std::string(value);
+       return "";
+     }},
+    {"--help", "", "this text",
+     [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
+       cl.help = true;
+       return "";
+     }},
+    {"--fail-window", "", "window creation fails (tests of exit 255)",
+     [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
+       cl.fail_window = true;
+       return "";
+     },
+     true},
+};
+
+// The table's entry for a name ("-h" is --help), nullptr when none.
+const OptionSpec* find_option(std::string_view name) {
+  if (name == "-h") name = "--help";
+  for (const OptionSpec& o : option_table)
+    if (o.name == name) return &o;
+  return nullptr;
+}
+
+} // namespace
+
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& args,
                                               std::string* error) {
   CommandLine cl;
@@ -207,148 +395,28 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
   while (!reader.done()) {
     std::optional<std::string_view> inline_value;
     const std::string_view option = reader.next(&inline_value);
-    const auto flag = [&]() {
+    const OptionSpec* spec = find_option(option);
+    if (spec == nullptr) {
+      *error = option.starts_with("-") ? "unknown option " + std::string(option) + " (see --help)"
+                                       : "unexpected argument \"" + std::string(option) + "\" (see --help)";
+      return std::nullopt;
+    }
+    std::string_view value;
+    if (spec->value.empty()) {
       if (inline_value) {
         *error = std::string(option) + " takes no value";
-        return false;
+        return std::nullopt;
       }
-      return true;
-    };
-    // The option's value: inline after "=" or the next argument.
-    std::string_view value;
-    const auto take = [&]() {
-      if (inline_value) {
-        value = *inline_value;
-        return true;
-      }
-      const auto next = reader.value();
-      if (!next) {
-        *error = std::string(option) + " needs a value";
-        return false;
-      }
+    } else if (inline_value) {
+      value = *inline_value;
+    } else if (const auto next = reader.value()) {
       value = *next;
-      return true;
-    };
-    const auto bad = [&](const std::string& why) {
-      *error = std::string(option) + ": " + why;
-      return std::nullopt;
-    };
-    const auto output_file = [&](std::filesystem::path* out) {
-      *out = std::string(value);
-      if (value.empty() || !parent_exists(*out)) {
-        *error = std::string(option) + ": no folder for \"" + std::string(value) + "\"";
-        return false;
-      }
-      return true;
-    };
-
-    if (option == "--help" || option == "-h") {
-      if (!flag()) return std::nullopt;
-      cl.help = true;
-    } else if (option == "--headless") {
-      if (!flag()) return std::nullopt;
-      cl.headless = true;
-    } else if (option == "--fail-window") {
-      if (!flag()) return std::nullopt;
-      cl.fail_window = true;
-    } else if (option == "--drive") {
-      if (!take()) return std::nullopt;
-      const char letter = value.empty() ? '\0' : value[0];
-      const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-      if (value.size() < 3 || !is_letter || value[1] != '=') {
-        return bad("wants L=DIR with a drive letter, got \"" + std::string(value) + "\"");
-      }
-      const char up = static_cast<char>(letter & ~0x20);
-      for (const auto& [l, dir] : cl.drives) {
-        if (l == up) return bad(std::string("drive ") + up + ": is mapped twice");
-      }
-      cl.drives.emplace_back(up, std::string(value.substr(2)));
-    } else if (option == "--program") {
-      if (!take()) return std::nullopt;
-      if (value.empty()) return bad("the program path is empty");
-      cl.program = std::string(value);
-    } else if (option == "--events") {
-      if (!take()) return std::nullopt;
-      if (value.empty()) return bad("wants a file or \"-\"");
-      cl.events = std::string(value);
-    } else if (option == "--until") {
-      if (!take()) return std::nullopt;
-      cl.until_ms = parse_seconds(value);
-      if (!cl.until_ms) return bad("bad time \"" + std::string(value) + "\" (seconds)");
-    } else if (option == "--snapshot") {
-      if (!take()) return std::nullopt;
-      auto request = parse_snapshot(value, error);
-      if (!request) return std::nullopt;
-      if (!parent_exists(request->file)) {
-        return bad("no folder for \"" + request->file.string() + "\"");
-      }
-      cl.snapshots.push_back(std::move(*request));
-    } else if (option == "--trace") {
-      if (!take()) return std::nullopt;
-      std::filesystem::path file;
-      if (!output_file(&file)) return std::nullopt;
-      cl.trace = file;
-    } else if (option == "--wav") {
-      if (!take()) return std::nullopt;
-      std::filesystem::path file;
-      if (!output_file(&file)) return std::nullopt;
-      cl.wav = file;
-    } else if (option == "--contact-sheet") {
-      if (!take()) return std::nullopt;
-      std::filesystem::path file;
-      if (!output_file(&file)) return std::nullopt;
-      cl.contact_sheet = file;
-    } else if (option == "--sheet-every") {
-      if (!take()) return std::nullopt;
-      const auto every = parse_seconds(value);
-      if (!every || *every < 100) return bad("wants seconds, at least 0.1, got \"" + std::string(value) + "\"");
-      cl.sheet_every_ms = *every;
-    } else if (option == "--battery") {
-      if (!take()) return std::nullopt;
-      const auto n = parse_whole<int>(value);
-      if (!n || *n > 4) return bad("wants 0-3 (levels) or 4 (mains), got \"" + std::string(value) + "\"");
-      cl.battery = *n;
-    } else if (option == "--far-heap") {
-      if (!take()) return std::nullopt;
-      const auto n = parse_whole<uint64_t>(value);
-      if (!n) return bad("wants a number of bytes, got \"" + std::string(value) + "\"");
-      cl.far_heap = *n;
-    } else if (option == "--scale") {
-      if (!take()) return std::nullopt;
-      const auto n = parse_whole<int>(value);
-      if (!n || *n < 1 || *n > 16) return bad("wants 1-16, got \"" + std::string(value) + "\"");
-      cl.window.scale = *n;
-    } else if (option == "--aspect") {
-      if (!take()) return std::nullopt;
-      if (value == "square") {
-        cl.window.aspect = Aspect::square;
-      } else if (value == "tall") {
-        cl.window.aspect = Aspect::tall;
-      } else {
-        return bad("wants square or tall, got \"" + std::string(value) + "\"");
-      }
-    } else if (option == "--tint") {
-      if (!take()) return std::nullopt;
-      if (value == "grey") {
-        cl.window.tint = Tint::grey;
-      } else if (value == "lcd") {
-        cl.window.tint = Tint::lcd;
-      } else {
-        return bad("wants grey or lcd, got \"" + std::string(value) + "\"");
-      }
-    } else if (option == "--keymap") {
-      if (!take()) return std::nullopt;
-      // Checked without reading or blocking: the window reads it, later.
-      std::string why;
-      if (!is_readable_regular_file(std::string(value), &why)) {
-        return bad("cannot read \"" + std::string(value) + "\" (" + why + ")");
-      }
-      cl.window.keymap = std::string(value);
-    } else if (option.starts_with("-")) {
-      *error = "unknown option " + std::string(option) + " (see --help)";
-      return std::nullopt;
     } else {
-      *error = "unexpected argument \"" + std::string(option) + "\" (see --help)";
+      *error = std::string(option) + " needs a value";
+      return std::nullopt;
+    }
+    if (std::string why = spec->apply(cl, option, value); !why.empty()) {
+      *error = std::move(why);
       return std::nullopt;
     }
   }
@@ -356,37 +424,33 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
 }
 
 std::string usage_text() {
-  return R"(usage: vistrell [options]
-Plays VISTRELL movies on an emulated handheld; without --drive, the built-in demo.
+  constexpr std::size_t help_column = 23; // where each option's help starts
+  std::string out =
+      "usage: vistrell [options]\n"
+      "Plays VISTRELL movies on an emulated handheld; without --drive, the built-in demo.\n\n";
+  for (const OptionSpec& o : option_table) {
+    if (o.hidden) continue;
+    std::string head = "  " + std::string(o.name);
+    if (!o.value.empty()) head += " " + std::string(o.value);
+    head += head.size() + 1 > help_column ? " " : std::string(help_column - head.size(), ' ');
+    std::string_view help = o.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const auto end = help.find('\n');
+      out += (first ? head : std::string(help_column, ' ')) + std::string(help.substr(0, end)) + "\n";
+      help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
+    }
+  }
+  out += "\nExit status: the program's exit value; 1 when it ended but an output could not\n"
+         "be made (a snapshot, the trace, the WAV file or the contact sheet); 2 for bad\n"
+         "options or input files; 3 when the host itself failed.\n";
+  return out;
+}
 
-  --drive L=DIR        map drive L: to folder DIR (repeatable); without any, the
-                       demo: A: the demo folder, D: a folder of your own state
-  --program PATH       the program's DOS path, first in its argument vector
-                       (default A:\VISTR10.EXE)
-  --headless           no window; a virtual clock that never waits
-  --events FILE|-      timed input, one "SECONDS EVENT" a line: a key (ENTER ESC
-                       HOME PGUP PGDN LEFT RIGHT UP DOWN F1..F10 TITLE) with
-                       +SHIFT and/or +CTRL, or BACK or CLOSE; # starts a comment
-  --until SECONDS      send close at that time
-  --snapshot T=FILE    save the panel at T seconds or at "end": FILE.png as a
-                       picture, FILE.bin as the raw 61440 screen bytes (repeatable)
-  --trace FILE         every shell service call as a JSON line
-  --wav FILE           the tones that sounded, as a WAV file
-  --contact-sheet FILE snapshots every --sheet-every seconds in one PNG (headless;
-                       in a window used only when no window can be opened, in
-                       which case the run falls back to headless); default end
-                       60 seconds
-  --sheet-every SECS   interval of the contact sheet (default 2)
-  --battery N          battery state: 0-3 levels, 4 mains (default: the host's)
-  --far-heap BYTES     budget of the far heap
-  --scale N            window scale (default: fit the desktop)
-  --aspect square|tall show each panel row once or twice
-  --tint grey|lcd      plain greys or a greenish panel
-  --keymap FILE        key map of the window
-  --help               this text
-
-Exit status: the program's exit value; 2 for bad options or input files.
-)";
+std::vector<std::string_view> option_names() {
+  std::vector<std::string_view> names;
+  for (const OptionSpec& o : option_table)
+    if (!o.hidden) names.push_back(o.name);
+  return names;
 }
 
 }  // namespace vistrell::host

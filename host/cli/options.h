@@ -51,8 +51,11 @@ struct CommandLine {
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& args,
                                               std::string* error);
 
-// The usage text for --help.
+// The usage text for --help, made from the option table.
 std::string usage_text();
+
+// Every option --help shows, in its order.
+std::vector<std::string_view> option_names();
 
 // "12", "0.5", "1.25" seconds as milliseconds (digits beyond the third
 // decimal are cut); std::nullopt for anything else.
