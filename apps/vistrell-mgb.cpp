@@ -44,6 +44,7 @@
 #include "images/bmp.h"
 #include "images/image_store.h"
 #include "device/platform.h"
+#include "device/geometry.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ cv::RgbaImage store_as_picture() {
   for (int y = 0; y < image_height; ++y) {
     const uint8_t* row = stored_row_address(y, units);
     for (int x = 0; x < image_width; ++x) {
-      const uint8_t shade = cv::level_shade[(row[x / 4] >> (2 * (x % 4))) & 3];
+      const uint8_t shade = cv::level_shade[pixel_level(row[x / 4], x % 4)];
       image.pixels.insert(image.pixels.end(), {shade, shade, shade, 255});
     }
   }
