@@ -12,6 +12,8 @@
 #include "host/platform/drives.h"
 #include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
+#include "host/common/version.h"
+#include "host/library/bitmap_library.h"
 #include "host/sound/wav_file.h"
 #ifdef VISTRELL_HAVE_WINDOW
 #include "host/window/window_frontend.h"
@@ -67,6 +69,10 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   CommandLine& cl = *parsed;
   if (cl.help) {
     out << usage_text();
+    return 0;
+  }
+  if (cl.version) {
+    out << version_line("vistrell") << "data folder: " << builtin_library_folder().string() << '\n';
     return 0;
   }
 

@@ -253,6 +253,9 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
     if (option == "--help" || option == "-h") {
       if (!flag()) return std::nullopt;
       cl.help = true;
+    } else if (option == "--version") {
+      if (!flag()) return std::nullopt;
+      cl.version = true;
     } else if (option == "--headless") {
       if (!flag()) return std::nullopt;
       cl.headless = true;
@@ -392,6 +395,7 @@ Plays VISTRELL movies on an emulated handheld; without --drive, the built-in dem
   --tint grey|lcd      plain greys or a greenish panel
   --keymap FILE        key map of the window
   --help               this text
+  --version            the version and the data folder (the demo, UNISHELL.DLL)
 
 Exit status: the program's exit value; 2 for bad options or input files.
 )";
