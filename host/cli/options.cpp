@@ -360,6 +360,11 @@ const OptionSpec option_table[] = {
        cl.window.keymap = std::string(value);
        return "";
      }},
+    {"--version", "", "the version and the data folder",
+     [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
+       cl.version = true;
+       return "";
+     }},
     {"--help", "", "this text",
      [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
        cl.help = true;

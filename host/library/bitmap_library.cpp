@@ -241,7 +241,7 @@ std::filesystem::path builtin_library_folder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const auto beside = (exe.parent_path() / ".." / "share" / "vistrell").lexically_normal();
+    const auto beside = (exe.parent_path() / VISTRELL_DATA_FROM_PROGRAMS).lexically_normal();
     if (std::filesystem::is_directory(beside, ec)) return beside;
   }
 #ifdef VISTRELL_BUILD_DATA_DIR
