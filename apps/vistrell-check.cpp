@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
       const char letter = value.empty() ? '\0' : value[0];
       const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
       if (value.size() < 3 || !is_letter || value[1] != '=')
-        return bad_use("--drive wants L=DIR with a drive letter, got \"" + std::string(value) + "\"");
+        return bad_use("--drive wants L=DIR with a drive letter, got \"" + std::string(value) +
+                       "\"");
       const char up = static_cast<char>(letter & ~0x20);
       for (const auto& [l, dir] : request.drives)
         if (l == up) return bad_use(std::string("drive ") + up + ": is mapped twice");
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
   if (!findings) return bad_use(error);
   bool problems = false;
   for (const auto& f : *findings) {
-    std::cout << (json ? vistrell::checker::format_json(f) : vistrell::checker::format_text(f)) << "\n";
+    std::cout << (json ? vistrell::checker::format_json(f) : vistrell::checker::format_text(f))
+              << "\n";
     problems = problems || vistrell::checker::is_problem(f);
   }
   return problems ? 1 : 0;

@@ -52,12 +52,14 @@ bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
 // beyond 16 bits), to tell when the player's number wraps.
 std::optional<int64_t> wide_number(const char* text) {
   size_t i = 0;
-  while (is_scan_space(static_cast<uint8_t>(text[i]))) ++i;
+  while (is_scan_space(static_cast<uint8_t>(text[i])))
+    ++i;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
   if (text[i] < '0' || text[i] > '9') return std::nullopt;
   int64_t v = 0;
-  for (; text[i] >= '0' && text[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (text[i] - '0'), 1'000'000'000'000);
+  for (; text[i] >= '0' && text[i] <= '9'; ++i)
+    v = std::min<int64_t>(v * 10 + (text[i] - '0'), 1'000'000'000'000);
   return negative ? -v : v;
 }
 
@@ -83,7 +85,8 @@ std::string shown_cp932(const std::string& s) { return host::cp932_text_to_utf8(
 
 std::string quoted_for_shell(const std::string& s) {
   std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
@@ -94,7 +97,9 @@ std::string slot_key(int n) {
 }
 
 // The milliseconds the player gives a wait or interval of n tenths after its 600 cap.
-uint16_t capped_ms(int16_t tenths) { return low16u(int32_t{tenths > 600 ? int16_t{600} : tenths} * 100); }
+uint16_t capped_ms(int16_t tenths) {
+  return low16u(int32_t{tenths > 600 ? int16_t{600} : tenths} * 100);
+}
 
 std::string seconds_text(uint16_t ms) {
   std::string s = std::to_string(ms / 1000);
@@ -102,7 +107,8 @@ std::string seconds_text(uint16_t ms) {
     char frac[8];
     std::snprintf(frac, sizeof frac, ".%03u", unsigned(ms % 1000));
     std::string f = frac;
-    while (f.back() == '0') f.pop_back();
+    while (f.back() == '0')
+      f.pop_back();
     s += f;
   }
   return s + (ms == 1000 ? " second" : " seconds");
@@ -119,11 +125,12 @@ struct Piece {
 
 // Reads an open text file as file_gets with `size` bytes reads it.
 class PieceReader {
- public:
+public:
   PieceReader(dos_file* file, int size) : file_(file), buffer_(static_cast<size_t>(size)) {}
 
   std::optional<Piece> next() {
-    if (file_gets(buffer_.data(), static_cast<int16_t>(buffer_.size()), file_) == nullptr) return std::nullopt;
+    if (file_gets(buffer_.data(), static_cast<int16_t>(buffer_.size()), file_) == nullptr)
+      return std::nullopt;
     Piece p;
     p.text = buffer_.data();
     p.line = line_;
@@ -141,7 +148,7 @@ class PieceReader {
     return p;
   }
 
- private:
+private:
   dos_file* file_;
   std::vector<char> buffer_;
   int line_ = 1;
@@ -172,7 +179,7 @@ struct HotspotEntry {
 };
 
 class Checker {
- public:
+public:
   Checker(host::Platform& platform, std::map<char, fs::path> shown_roots, std::vector<Finding>& out)
       : platform_(platform), roots_(std::move(shown_roots)), out_(out) {}
 
@@ -180,22 +187,26 @@ class Checker {
   // user gave for the drive); the DOS path in UTF-8 when it is on no drive.
   std::string shown(const std::string& dos) const {
     const char letter = dos.size() >= 2 && dos[1] == ':' ? static_cast<char>(dos[0] & ~0x20)
-                                                          : platform_.drives().current_drive();
+                                                         : platform_.drives().current_drive();
     const auto root = platform_.drives().folder(letter);
     const auto given = roots_.find(letter);
     if (!root || given == roots_.end()) return shown_cp932(dos);
     if (const auto host = platform_.drives().resolve(dos, false)) {
       const fs::path relative = host->lexically_relative(*root);
-      if (!relative.empty() && *relative.begin() != "..") return (given->second / relative).string();
+      if (!relative.empty() && *relative.begin() != "..")
+        return (given->second / relative).string();
     }
     std::string rest = shown_cp932(dos.size() >= 2 && dos[1] == ':' ? dos.substr(2) : dos);
     std::replace(rest.begin(), rest.end(), '\\', '/');
-    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    while (!rest.empty() && rest.front() == '/')
+      rest.erase(0, 1);
     return (given->second / rest).string();
   }
 
-  void add(const Where& w, Severity s, std::string code, std::string message) {
-    out_.push_back({w.file, w.line, w.column, s, std::move(code), std::move(message)});
+  // Records a finding; its code.
+  std::string add(const Where& w, Severity s, std::string code, std::string message) {
+    out_.push_back({w.file, w.line, w.column, s, code, std::move(message)});
+    return code;
   }
 
   bool opens(const std::string& dos) const {
@@ -210,13 +221,15 @@ class Checker {
     const Where file{shown(dos), 0, 0};
     dos_file* list = file_open(dos.c_str(), "r");
     if (list == nullptr) {
-      add(file, Severity::error, "list-missing", "the movie list " + shown_cp932(dos) + " cannot be opened");
+      add(file, Severity::error, "list-missing",
+          "the movie list " + shown_cp932(dos) + " cannot be opened");
       return;
     }
     // Each slot is one read of PATH_BYTES, as read_list_entry takes it.
     PieceReader reader(list, PATH_BYTES);
     std::vector<Piece> slots;
-    while (auto p = reader.next()) slots.push_back(std::move(*p));
+    while (auto p = reader.next())
+      slots.push_back(std::move(*p));
     file_close(list);
     int cut_line = 0;
     for (size_t n = 0; n < slots.size(); ++n) {
@@ -226,7 +239,8 @@ class Checker {
         cut_line = p.line;
         add(at, Severity::warning, "list-line-too-long",
             "the line is longer than a slot holds (" + std::to_string(PATH_LIMIT - 1) +
-                " bytes): the player reads it in pieces, each a slot of its own, and every later line moves to the "
+                " bytes): the player reads it in pieces, each a slot of its own, and every later "
+                "line moves to the "
                 "next key");
       }
       std::vector<char> text(p.text.begin(), p.text.end());
@@ -236,7 +250,8 @@ class Checker {
       if (path.empty()) continue;
       if (n >= LIST_SLOTS) {
         add(at, Severity::warning, "list-beyond-40",
-            "slot " + std::to_string(n + 1) + ": the player has 40 slots (F1 to Shift+Ctrl+F10); this line is never played");
+            "slot " + std::to_string(n + 1) +
+                ": the player has 40 slots (F1 to Shift+Ctrl+F10); this line is never played");
         continue;
       }
       check_script(path, at, slot_key(static_cast<int>(n)));
@@ -267,7 +282,8 @@ class Checker {
       if (p->cut && p->line != cut_line) {
         cut_line = p->line;
         add(at, Severity::warning, "line-too-long",
-            "the line is longer than the player reads at once (" + std::to_string(LINE_BUFFER_BYTES - 1) +
+            "the line is longer than the player reads at once (" +
+                std::to_string(LINE_BUFFER_BYTES - 1) +
                 " bytes): the rest is taken as a line of its own");
       }
       const LineKind kind = check_line(p->text, at, view, 0, {});
@@ -275,7 +291,8 @@ class Checker {
     }
     file_close(script);
     if (timeline.empty()) {
-      add({file, 0, 0}, Severity::warning, "script-empty", "the script has no lines: " + key + " shows nothing");
+      add({file, 0, 0}, Severity::warning, "script-empty",
+          "the script has no lines: " + key + " shows nothing");
     }
     report_pictures_without_time(file, timeline);
   }
@@ -296,7 +313,8 @@ class Checker {
     view = View{};
     if (is_blank(line[0])) {
       add(at, Severity::error, "blank-start",
-          "the line starts with a blank: the player takes it as a picture with no name and shows the not-found "
+          "the line starts with a blank: the player takes it as a picture with no name and shows "
+          "the not-found "
           "screen for the script's folder (remove the blank; an empty line must be quite empty)");
       return LineKind::takes_time;
     }
@@ -318,7 +336,10 @@ class Checker {
       result = load_picture(dos);
     }
     if (result != 0) {
-      report_load_failure(at, result, name, full, next_word);
+      const bool name_goes_on =
+          report_load_failure(at, result, name, full, next_word) == "name-has-blank";
+      View unused; // the player skips the options; their mistakes are still there to fix
+      if (has_options && !name_goes_on) check_options(line, name_end, at, unused);
       return LineKind::takes_time; // the status screen pauses the movie
     }
     uint16_t width = 0;
@@ -330,15 +351,7 @@ class Checker {
     view.span_h = low16s(height);
     view.right = view.span_w;
     view.bottom = view.span_h;
-    if (has_options) {
-      int p = name_end + 1;
-      for (;;) {
-        p += skip_blanks(line.data() + p);
-        if (line[static_cast<size_t>(p)] == '\0') break;
-        check_option(line.data() + p, {at.file, at.line, at.column + p}, view);
-        p += word_end(line.data() + p);
-      }
-    }
+    if (has_options) check_options(line, name_end, at, view);
     const int16_t half_w = div16(view.right, 2);
     const int16_t half_h = div16(view.bottom, 2);
     view.left = sub16(half_w, div16(view.span_w, 2));
@@ -346,6 +359,17 @@ class Checker {
     view.top = sub16(half_h, div16(view.span_h, 2));
     view.bottom = add16(half_h, div16(view.span_h, 2));
     return LineKind::picture;
+  }
+
+  // The option words after the name, one by one, as the player walks them.
+  void check_options(const std::vector<char>& line, int name_end, const Where& at, View& view) {
+    int p = name_end + 1;
+    for (;;) {
+      p += skip_blanks(line.data() + p);
+      if (line[static_cast<size_t>(p)] == '\0') break;
+      check_option(line.data() + p, {at.file, at.line, at.column + p}, view);
+      p += word_end(line.data() + p);
+    }
   }
 
   // One option word (the steps of the player's apply_picture_option); word
@@ -371,14 +395,16 @@ class Checker {
       const size_t meant = word[2] == ':' ? 3 : 2;
       if (written.size() > meant)
         add(at, Severity::warning, "option-misread",
-            quoted + " is read as `" + written.substr(0, meant) + "`: the rest of the word is ignored");
+            quoted + " is read as `" + written.substr(0, meant) +
+                "`: the rest of the word is ignored");
     } else if (word[1] != '\0') {
       if (word[1] == ':') view.wrap = static_cast<uint16_t>(view.wrap | wrap_bit);
       int16_t value = 0;
       const int16_t after = scan_number(word + 2, &value);
       if (after < 0) {
         add(at, Severity::warning, "option-no-number",
-            quoted + ": no number follows `" + std::string(word, 2) + "`, so the option is ignored");
+            quoted + ": no number follows `" + std::string(word, 2) +
+                "`, so the option is ignored");
       } else {
         if (letter == 'x') view.x = value;
         if (letter == 'y') view.y = value;
@@ -389,68 +415,75 @@ class Checker {
         const int64_t wide = wide_number(word + 2).value_or(value);
         if (word[1] != '=' && word[1] != ':' && !is_blank(word[1])) {
           add(at, Severity::warning, "option-misread",
-              quoted + " is read as " + read_as + ": the byte after the letter is always taken as the separator " +
-                  "(write " + std::string(1, name) + "=" + std::to_string(wide_number(word + 1).value_or(value)) + ")");
+              quoted + " is read as " + read_as +
+                  ": the byte after the letter is always taken as the separator " + "(write " +
+                  std::string(1, name) + "=" +
+                  std::to_string(wide_number(word + 1).value_or(value)) + ")");
         } else if (wide != value) {
           add(at, Severity::warning, "number-wraps",
               quoted + " is read as " + read_as + ": numbers are taken in 16 bits");
         } else if (!is_blank(word[1]) && 2 + after < static_cast<int>(written.size())) {
           add(at, Severity::warning, "option-misread",
-              quoted + " is read as " + read_as + ": `" + written.substr(static_cast<size_t>(2 + after)) +
-                  "` after the number is ignored");
+              quoted + " is read as " + read_as + ": `" +
+                  written.substr(static_cast<size_t>(2 + after)) + "` after the number is ignored");
         } else if ((letter == 'x' || letter == 'h') && rem16(value, 4) != 0) {
           add(at, Severity::note, "option-rounded",
-              quoted + " is taken as " + std::string(1, name) + sep + std::to_string(trunc4_16(value)) +
+              quoted + " is taken as " + std::string(1, name) + sep +
+                  std::to_string(trunc4_16(value)) +
                   ": across, the player counts in steps of 4 pixels");
         }
       }
     } else {
-      add(at, Severity::warning, "option-no-number", quoted + " alone does nothing: it needs a number or c");
+      add(at, Severity::warning, "option-no-number",
+          quoted + " alone does nothing: it needs a number or c");
     }
     if (letter == 'x') view.x = trunc4_16(view.x);
     if (letter == 'h') view.span_w = trunc4_16(view.span_w);
   }
 
   // A directive line (the cases of the player's run_directive).
-  LineKind check_directive(const char* line, const Where& at, View& view, int depth, std::vector<std::string> chain) {
+  LineKind check_directive(const char* line, const Where& at, View& view, int depth,
+                           std::vector<std::string> chain) {
     const uint8_t letter = line[1] == '\0' ? uint8_t{0} : folded(line[1]);
     const char* args = line[1] == '\0' ? line + 1 : line + 2;
     const std::string quoted = "`" + std::string(line) + "`";
     int16_t n = 0;
     switch (letter) {
-      case 'k': {
-        const char mark = args[skip_blanks(args)];
-        view.wrap = mark == '-' ? 1 : mark == '|' ? 2 : mark == '+' ? 3 : 0;
-        if (mark != '\0' && view.wrap == 0)
-          add(at, Severity::warning, "directive-misread",
-              quoted + ": `" + std::string(1, mark) + "` is no wrap mark (- | +): the pause lets the arrows stop at the edges");
-        return LineKind::takes_time;
-      }
-      case 'c': {
-        const bool read = scan_number(args, &n) >= 0;
-        if ((!read && args[skip_blanks(args)] != '\0') || (read && (n < 0 || n > 3)))
-          add(at, Severity::warning, "directive-misread",
-              quoted + ": the level is 0 to 3; the screen is filled with light grey (1)");
-        return LineKind::nothing;
-      }
-      case 'b':
-        check_tones(line, at);
-        return LineKind::nothing;
-      case 'a':
-        return LineKind::nothing;
-      case 'x':
-      case 'y':
-        check_scroll(line, at, view);
-        return LineKind::takes_time;
-      case 'p':
-        if (scan_number(args, &n) < 0)
-          add(at, Severity::warning, "directive-no-number", quoted + " without a number does nothing");
-        return LineKind::nothing;
-      case 'h':
-        check_hotspot(line, at, view, depth, std::move(chain));
-        return LineKind::takes_time;
-      default:
-        break;
+    case 'k': {
+      const char mark = args[skip_blanks(args)];
+      view.wrap = mark == '-' ? 1 : mark == '|' ? 2 : mark == '+' ? 3 : 0;
+      if (mark != '\0' && view.wrap == 0)
+        add(at, Severity::warning, "directive-misread",
+            quoted + ": `" + std::string(1, mark) +
+                "` is no wrap mark (- | +): the pause lets the arrows stop at the edges");
+      return LineKind::takes_time;
+    }
+    case 'c': {
+      const bool read = scan_number(args, &n) >= 0;
+      if ((!read && args[skip_blanks(args)] != '\0') || (read && (n < 0 || n > 3)))
+        add(at, Severity::warning, "directive-misread",
+            quoted + ": the level is 0 to 3; the screen is filled with light grey (1)");
+      return LineKind::nothing;
+    }
+    case 'b':
+      check_tones(line, at);
+      return LineKind::nothing;
+    case 'a':
+      return LineKind::nothing;
+    case 'x':
+    case 'y':
+      check_scroll(line, at, view);
+      return LineKind::takes_time;
+    case 'p':
+      if (scan_number(args, &n) < 0)
+        add(at, Severity::warning, "directive-no-number",
+            quoted + " without a number does nothing");
+      return LineKind::nothing;
+    case 'h':
+      check_hotspot(line, at, view, depth, std::move(chain));
+      return LineKind::takes_time;
+    default:
+      break;
     }
     if (scan_number(line + 1, &n) < 0) {
       const char* rest = line + 1;
@@ -464,15 +497,18 @@ class Checker {
   }
 
   // A number of tenths (a wait or a scroll interval) that wraps, is capped or is negative.
-  void report_tenths(const Where& at, const std::string& quoted, const std::string& what, const char* text, int16_t n) {
+  void report_tenths(const Where& at, const std::string& quoted, const std::string& what,
+                     const char* text, int16_t n) {
     const int64_t wide = wide_number(text).value_or(n);
     const uint16_t ms = capped_ms(n);
     const std::string effect = "the " + what + " is " + seconds_text(ms);
     if (wide != n) {
       add(at, Severity::warning, what + "-wraps",
-          quoted + ": " + std::to_string(wide) + " is read as " + std::to_string(n) + " (16 bits), so " + effect);
+          quoted + ": " + std::to_string(wide) + " is read as " + std::to_string(n) +
+              " (16 bits), so " + effect);
     } else if (n > 600) {
-      add(at, Severity::warning, what + "-clamped", quoted + ": " + effect + ", the longest (600 tenths)");
+      add(at, Severity::warning, what + "-clamped",
+          quoted + ": " + effect + ", the longest (600 tenths)");
     } else if (n < 0) {
       add(at, Severity::warning, what + "-negative",
           quoted + ": a negative number of tenths is taken in 16 bits, so " + effect);
@@ -494,7 +530,8 @@ class Checker {
     }
     add({at.file, at.line, at.column + p}, Severity::warning, "tone-misread",
         "`" + std::string(line + p, static_cast<size_t>(word_end(line + p))) +
-            "` is no PITCH,LENGTH pair (no blank at the comma): the tones from here are not played" +
+            "` is no PITCH,LENGTH pair (no blank at the comma): the tones from here are not "
+            "played" +
             (sounded ? "" : "; the line sounds the default beep instead"));
   }
 
@@ -521,18 +558,23 @@ class Checker {
         if (word[1] != '\0' && scan_pair(word + 2, &step, &count) == 2) {
           pair_read = true;
           (letter == 'x' ? x_steps : y_steps) = count;
-          const std::string read_as = std::string(1, static_cast<char>(letter)) + (word[1] == ':' ? ":" : "=") +
-                                      std::to_string(step) + "," + std::to_string(count);
+          const std::string read_as = std::string(1, static_cast<char>(letter)) +
+                                      (word[1] == ':' ? ":" : "=") + std::to_string(step) + "," +
+                                      std::to_string(count);
           if (word[1] != '=' && word[1] != ':' && !is_blank(word[1]))
             add(here, Severity::warning, "option-misread",
-                quoted + " is read as " + read_as + ": the byte after the letter is always taken as the separator");
+                quoted + " is read as " + read_as +
+                    ": the byte after the letter is always taken as the separator");
           else if (count <= 0)
-            add(here, Severity::warning, "scroll-no-steps", quoted + ": a count of " + std::to_string(count) + " makes no steps");
+            add(here, Severity::warning, "scroll-no-steps",
+                quoted + ": a count of " + std::to_string(count) + " makes no steps");
           else if (letter == 'x' && rem16(step, 4) != 0)
-            add(here, Severity::note, "scroll-step", quoted + ": steps across should be multiples of 4 pixels");
+            add(here, Severity::note, "scroll-step",
+                quoted + ": steps across should be multiples of 4 pixels");
         } else {
           add(here, Severity::warning, "scroll-no-numbers",
-              quoted + " has no STEP,COUNT pair (such as " + std::string(1, static_cast<char>(letter)) +
+              quoted + " has no STEP,COUNT pair (such as " +
+                  std::string(1, static_cast<char>(letter)) +
                   ":8,100, with no blank before the comma)");
         }
       } else {
@@ -542,34 +584,41 @@ class Checker {
           report_tenths(here, quoted, "interval", word, tenths);
           interval = capped_ms(tenths);
         } else {
-          add(here, Severity::warning, "scroll-word-ignored", quoted + " is neither x, y nor an interval: it is ignored");
+          add(here, Severity::warning, "scroll-word-ignored",
+              quoted + " is neither x, y nor an interval: it is ignored");
         }
       }
       p += word_end(word);
     }
     if ((x_steps > 0 || y_steps > 0) && interval != 0) return;
-    const std::string why = !pair_read           ? "it has no STEP,COUNT pair"
-                            : !interval_given    ? "it has no interval (write it after the pairs: -x:8,100 1)"
-                            : interval == 0      ? "its interval is 0"
-                                                 : "no axis has a count above 0";
+    const std::string why = !pair_read ? "it has no STEP,COUNT pair"
+                            : !interval_given
+                                ? "it has no interval (write it after the pairs: -x:8,100 1)"
+                            : interval == 0 ? "its interval is 0"
+                                            : "no axis has a count above 0";
     add(at, Severity::error, "scroll-refused",
-        "the scroll does not run: " + why + "; the movie stops here silently, as at a pause, until Enter");
+        "the scroll does not run: " + why +
+            "; the movie stops here silently, as at a pause, until Enter");
   }
 
   // "-h" (the steps of the player's run_hotspot); chain: the hotspot files
   // being followed, depth how many.
-  void check_hotspot(const char* line, const Where& at, const View& view, int depth, std::vector<std::string> chain) {
+  void check_hotspot(const char* line, const Where& at, const View& view, int depth,
+                     std::vector<std::string> chain) {
     const char* name = line + 2;
     name += skip_blanks(name);
     if (*name == '\0') {
-      add(at, Severity::error, "hotspot-no-name", "`-h` without a hotspot file: the movie stops here");
+      add(at, Severity::error, "hotspot-no-name",
+          "`-h` without a hotspot file: the movie stops here");
       return;
     }
     const std::string full = resolved(name);
     if (depth >= HOTSPOT_NESTING || std::find(chain.begin(), chain.end(), full) != chain.end()) {
-      add(at, Severity::error, std::find(chain.begin(), chain.end(), full) != chain.end() ? "hotspot-loop" : "hotspot-deep",
-          "the hotspot chain " + chain_text(chain, full) + " is followed " + std::to_string(HOTSPOT_NESTING) +
-              " deep and no further: the movie stops there");
+      add(at, Severity::error,
+          std::find(chain.begin(), chain.end(), full) != chain.end() ? "hotspot-loop"
+                                                                     : "hotspot-deep",
+          "the hotspot chain " + chain_text(chain, full) + " is followed " +
+              std::to_string(HOTSPOT_NESTING) + " deep and no further: the movie stops there");
       return;
     }
     if (full.size() > PATH_LIMIT || !opens(full)) {
@@ -607,7 +656,8 @@ class Checker {
 
   std::string chain_text(const std::vector<std::string>& chain, const std::string& last) const {
     std::string s;
-    for (const auto& c : chain) s += shown_cp932(c) + " -> ";
+    for (const auto& c : chain)
+      s += shown_cp932(c) + " -> ";
     return s + shown_cp932(last);
   }
 
@@ -618,14 +668,16 @@ class Checker {
     if (dos_file* f = file_open(dos.c_str(), "rb")) {
       char chunk[4096];
       uint32_t got = 0;
-      while ((got = file_read(chunk, sizeof chunk, f)) > 0) raw.append(chunk, got);
+      while ((got = file_read(chunk, sizeof chunk, f)) > 0)
+        raw.append(chunk, got);
       file_close(f);
     }
     const std::string shown_file = shown(dos);
     const auto where_at = [&](int32_t offset) {
       const size_t off = std::min(raw.size(), static_cast<size_t>(std::max(offset, int32_t{0})));
       const size_t nl = off == 0 ? std::string::npos : raw.rfind('\n', off - 1);
-      const int line = 1 + static_cast<int>(std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(off), '\n'));
+      const int line = 1 + static_cast<int>(std::count(
+                               raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(off), '\n'));
       const int col = static_cast<int>(nl == std::string::npos ? off + 1 : off - nl);
       return Where{shown_file, line, col};
     };
@@ -635,7 +687,8 @@ class Checker {
     for (;;) {
       // The entry starts at its first byte that is not whitespace.
       int16_t c = file_getc(spots);
-      while (c != FILE_EOF && is_scan_space(c)) c = file_getc(spots);
+      while (c != FILE_EOF && is_scan_space(c))
+        c = file_getc(spots);
       if (c == FILE_EOF) break;
       file_ungetc(c, spots);
       const Where at = where_at(file_tell(spots));
@@ -646,7 +699,8 @@ class Checker {
       if (!read_file_number(spots, &x)) {
         why = "it does not start with a number";
       } else if (const int16_t comma = file_getc(spots); comma != ',') {
-        why = comma == ' ' || comma == '\t' ? "there is a blank before the comma" : "the comma does not follow X directly";
+        why = comma == ' ' || comma == '\t' ? "there is a blank before the comma"
+                                            : "the comma does not follow X directly";
       } else if (!read_file_number(spots, &y)) {
         why = "no number Y follows the comma";
       } else if (const int16_t word = read_file_word(spots, name, HOTSPOT_NAME_BYTES); word != 1) {
@@ -667,7 +721,8 @@ class Checker {
   // Entries never the nearest to the screen's middle (the player's choice:
   // smallest squared distance, the first on a tie) wherever the view can be
   // panned; with no picture known only entries that repeat a point.
-  void report_unreachable(const std::vector<HotspotEntry>& entries, const std::string& file, const View& view) {
+  void report_unreachable(const std::vector<HotspotEntry>& entries, const std::string& file,
+                          const View& view) {
     std::vector<bool> reached(entries.size(), false);
     const auto winner = [&](int16_t vx, int16_t vy) {
       int32_t best = 2048000000;
@@ -684,16 +739,19 @@ class Checker {
       return chosen;
     };
     if (view.picture) {
-      const auto positions = [](int16_t at, int16_t low, int16_t high, int16_t screen, bool wrap, int unit) {
+      const auto positions = [](int16_t at, int16_t low, int16_t high, int16_t screen, bool wrap,
+                                int unit) {
         const int top = wrap ? high - 1 : std::max<int>(low, high - screen);
         std::vector<int16_t> v{at};
         const int step = std::max(unit, (top - low) / 1024 + 1);
-        for (int p = low; p <= top; p += step) v.push_back(static_cast<int16_t>(p));
+        for (int p = low; p <= top; p += step)
+          v.push_back(static_cast<int16_t>(p));
         v.push_back(static_cast<int16_t>(top));
         return v;
       };
       for (const int16_t vx : positions(view.x, view.left, view.right, SCREEN_W, view.wrap & 1, 4))
-        for (const int16_t vy : positions(view.y, view.top, view.bottom, SCREEN_H, view.wrap & 2, 1)) {
+        for (const int16_t vy :
+             positions(view.y, view.top, view.bottom, SCREEN_H, view.wrap & 2, 1)) {
           const size_t w = winner(vx, vy);
           if (w < entries.size()) reached[w] = true;
         }
@@ -709,25 +767,28 @@ class Checker {
       add({file, entries[i].line, entries[i].column}, Severity::warning, "hotspot-unreachable",
           "the entry " + std::to_string(entries[i].x) + "," + std::to_string(entries[i].y) + " " +
               shown_cp932(entries[i].name) +
-              " is never chosen: wherever the view is panned, another entry is as near to the screen's middle or nearer");
+              " is never chosen: wherever the view is panned, another entry is as near to the "
+              "screen's middle or nearer");
     }
   }
 
   // A picture line's load that failed, in the loader's words.
-  void report_load_failure(const Where& at, int32_t result, const std::string& name, const std::string& full,
-                           const std::string& next_word) {
+  std::string report_load_failure(const Where& at, int32_t result, const std::string& name,
+                                  const std::string& full, const std::string& next_word) {
     const std::string what = "the picture " + shown_cp932(full);
-    if (result == 2) {
-      report_missing(at, "picture-missing", "the picture", name, full, next_word, "");
-    } else if (load_refusal == REFUSED_NO_STORE || load_refusal == REFUSED_NO_SCRATCH) {
-      add(at, Severity::error, "picture-no-memory", what + " does not fit in memory: " + host::refusal_sentence(load_refusal));
+    if (result == 2)
+      return report_missing(at, "picture-missing", "the picture", name, full, next_word, "");
+    if (load_refusal == REFUSED_NO_STORE || load_refusal == REFUSED_NO_SCRATCH) {
+      return add(at, Severity::error, "picture-no-memory",
+                 what + " does not fit in memory: " + host::refusal_sentence(load_refusal));
     } else if (result == 1) {
-      add(at, Severity::error, "picture-refused",
-          what + " is refused (the screen says the format is wrong): " + host::refusal_sentence(load_refusal));
-    } else {
-      add(at, Severity::error, "picture-broken",
-          what + " breaks off at byte " + std::to_string(-(int64_t{result} + 1)) + ": " + host::refusal_sentence(load_refusal));
+      return add(at, Severity::error, "picture-refused",
+                 what + " is refused (the screen says the format is wrong): " +
+                     host::refusal_sentence(load_refusal));
     }
+    return add(at, Severity::error, "picture-broken",
+               what + " breaks off at byte " + std::to_string(-(int64_t{result} + 1)) + ": " +
+                   host::refusal_sentence(load_refusal));
   }
 
   // A loaded picture the store holds only in part.
@@ -737,58 +798,64 @@ class Checker {
     const auto size = host::picture_file_size(*host);
     if (!size || (size->width == width && size->height == height)) return;
     add(at, Severity::warning, "picture-cut",
-        "the store keeps " + std::to_string(width) + " x " + std::to_string(height) + " of the picture's " +
-            std::to_string(size->width) + " x " + std::to_string(size->height) +
-            " pixels (at most 4096 across, and fewer rows the wider it is); convert it with 'vistrell-mgb IN OUT.MGB "
+        "the store keeps " + std::to_string(width) + " x " + std::to_string(height) +
+            " of the picture's " + std::to_string(size->width) + " x " +
+            std::to_string(size->height) +
+            " pixels (at most 4096 across, and fewer rows the wider it is); convert it with "
+            "'vistrell-mgb IN OUT.MGB "
             "--fit WxH'");
   }
 
   // A name the player cannot open, and why: the first cause that explains it.
-  void report_missing(const Where& at, const std::string& code, const std::string& what, const std::string& name,
-                      const std::string& full, const std::string& next_word, const std::string& hint) {
+  std::string report_missing(const Where& at, const std::string& code, const std::string& what,
+                             const std::string& name, const std::string& full,
+                             const std::string& next_word, const std::string& hint) {
     const std::string looked = shown_cp932(full);
-    const std::string prefix = full.substr(0, full.size() >= name.size() ? full.size() - name.size() : 0);
+    const std::string prefix =
+        full.substr(0, full.size() >= name.size() ? full.size() - name.size() : 0);
     if (full.size() > PATH_LIMIT) {
-      add(at, Severity::error, "name-too-long",
-          what + " " + looked + " makes a path of " + std::to_string(full.size()) + " bytes; the player holds " +
-              std::to_string(PATH_LIMIT) + ", so it is never found: use a shorter folder or name");
-      return;
+      return add(at, Severity::error, "name-too-long",
+                 what + " " + looked + " makes a path of " + std::to_string(full.size()) +
+                     " bytes; the player holds " + std::to_string(PATH_LIMIT) +
+                     ", so it is never found: use a shorter folder or name");
     }
     if (!all_ascii(name)) {
       if (valid_utf8(name)) {
         const auto cp = host::utf8_to_cp932(name);
         const bool there = cp && opens(prefix + *cp);
-        add(at, Severity::error, "name-utf8",
-            what + " name is written in UTF-8 (" + name + "); the device reads it as code page 932, \"" +
-                shown_cp932(name) + "\", and " + (there ? "does not find the file that is there" : "finds nothing") +
-                ": save the text in code page 932 (iconv -f utf-8 -t cp932)");
-        return;
+        return add(at, Severity::error, "name-utf8",
+                   what + " name is written in UTF-8 (" + name +
+                       "); the device reads it as code page 932, \"" + shown_cp932(name) +
+                       "\", and " +
+                       (there ? "does not find the file that is there" : "finds nothing") +
+                       ": save the text in code page 932 (iconv -f utf-8 -t cp932)");
       }
       if (!host::cp932_to_utf8(name)) {
-        add(at, Severity::error, "name-not-cp932",
-            what + " name has bytes that are not code page 932; the device shows it as \"" + looked +
-                "\" and finds nothing");
-        return;
+        return add(at, Severity::error, "name-not-cp932",
+                   what + " name has bytes that are not code page 932; the device shows it as \"" +
+                       looked + "\" and finds nothing");
       }
     }
     std::string trimmed = name;
-    while (!trimmed.empty() && is_blank(trimmed.back())) trimmed.pop_back();
+    while (!trimmed.empty() && is_blank(trimmed.back()))
+      trimmed.pop_back();
     if (trimmed != name && !trimmed.empty() && opens(prefix + trimmed)) {
-      add(at, Severity::error, "name-trailing-blank",
-          what + " name \"" + shown_cp932(name) + "\" ends in a blank or tab, which is part of the name: nothing is found; remove it");
-      return;
+      return add(
+          at, Severity::error, "name-trailing-blank",
+          what + " name \"" + shown_cp932(name) +
+              "\" ends in a blank or tab, which is part of the name: nothing is found; remove it");
     }
     if (!next_word.empty() && opens(full + " " + next_word)) {
-      add(at, Severity::error, "name-has-blank",
-          "the name ends at the first blank: the player looks for " + looked + ", not \"" + shown_cp932(name + " " + next_word) +
-              "\"; rename the file without blanks");
-      return;
+      return add(at, Severity::error, "name-has-blank",
+                 "the name ends at the first blank: the player looks for " + looked + ", not \"" +
+                     shown_cp932(name + " " + next_word) + "\"; rename the file without blanks");
     }
-    add(at, Severity::error, code, what + " " + looked + " is not found" + hint);
+    return add(at, Severity::error, code, what + " " + looked + " is not found" + hint);
   }
 
   // Pictures that the next picture replaces at once, nothing between them taking time.
-  void report_pictures_without_time(const std::string& file, const std::vector<std::pair<LineKind, int>>& timeline) {
+  void report_pictures_without_time(const std::string& file,
+                                    const std::vector<std::pair<LineKind, int>>& timeline) {
     const size_t n = timeline.size();
     for (size_t i = 0; i < n; ++i) {
       if (timeline[i].first != LineKind::picture) continue;
@@ -816,7 +883,7 @@ class Checker {
     return std::string(script_path, prefix) + name;
   }
 
- private:
+private:
   host::Platform& platform_;
   std::map<char, fs::path> roots_;
   std::vector<Finding>& out_;
@@ -835,14 +902,18 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 // A list (not a script): named as the program's lists, or every line a path to a .TXT file.
 bool looks_like_list(const fs::path& file) {
   const std::string name = file.filename().string();
-  if (same_ignoring_case(name, "VISTRELL.TXT") || same_ignoring_case(name, "ZEMRA.TXT")) return true;
+  if (same_ignoring_case(name, "VISTRELL.TXT") || same_ignoring_case(name, "ZEMRA.TXT"))
+    return true;
   std::ifstream in(file, std::ios::binary);
   std::string line;
   int paths = 0;
   while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+      line.pop_back();
     if (line.empty()) continue;
-    if (line[0] == '-' || line.size() < 4 || !same_ignoring_case(line.substr(line.size() - 4), ".TXT")) return false;
+    if (line[0] == '-' || line.size() < 4 ||
+        !same_ignoring_case(line.substr(line.size() - 4), ".TXT"))
+      return false;
     ++paths;
   }
   return paths > 0;
@@ -863,7 +934,8 @@ std::optional<fs::path> demo_drive_d() {
   return d;
 }
 
-// The DOS path of a host file under a drive's folder; nullopt when a name has no code page 932 form.
+// The DOS path of a host file under a drive's folder; nullopt when a name has no code page 932
+// form.
 std::optional<std::string> dos_path_under(char letter, const fs::path& root, const fs::path& file) {
   std::string dos = std::string(1, letter) + ":";
   for (const fs::path& part : file.lexically_relative(root)) {
@@ -886,7 +958,9 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
   const bool demo = roots.empty() && !request.target;
   if (demo) {
     const fs::path a = host::builtin_library_folder() / "demo" / "A";
-    if (!fs::is_directory(a, ec)) return fail("the built-in demo is missing (looked in " + a.string() + "); name a movie or map drives with --drive");
+    if (!fs::is_directory(a, ec))
+      return fail("the built-in demo is missing (looked in " + a.string() +
+                  "); name a movie or map drives with --drive");
     roots['A'] = a;
     if (const auto d = demo_drive_d()) roots['D'] = *d;
   }
@@ -904,7 +978,8 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
   if (request.target) {
     const fs::path target = *request.target;
     if (fs::is_directory(target, ec)) {
-      if (roots.count('D')) return fail(target.string() + " would be drive D:, which --drive D= maps already");
+      if (roots.count('D'))
+        return fail(target.string() + " would be drive D:, which --drive D= maps already");
       roots['D'] = target;
     } else if (fs::is_regular_file(target, ec)) {
       kind = looks_like_list(target) ? Kind::list : Kind::script;
@@ -914,14 +989,16 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
         const fs::path rel = file.lexically_relative(root);
         if (!rel.empty() && *rel.begin() != "..") {
           target_dos = dos_path_under(letter, root, file).value_or("");
-          if (target_dos.empty()) return fail(target.string() + ": a name has no code page 932 form");
+          if (target_dos.empty())
+            return fail(target.string() + ": a name has no code page 932 form");
           break;
         }
       }
       if (target_dos.empty()) {
         fs::path root = file.parent_path();
         const std::string folder = root.filename().string();
-        if (kind == Kind::list && same_ignoring_case(root.parent_path().filename().string(), "DATA") &&
+        if (kind == Kind::list &&
+            same_ignoring_case(root.parent_path().filename().string(), "DATA") &&
             (same_ignoring_case(folder, "VISTRELL") || folder == "受信BOX"))
           root = root.parent_path().parent_path();
         const char letter = free_letter();
@@ -940,17 +1017,20 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
     std::string why;
     if (!platform.drives().map(letter, folder, &why)) return fail(why);
   }
+  host::PlatformScope scope(platform);
   if (request.target && fs::is_directory(*request.target, ec)) {
     dos_file* a = file_open("D:\\DATA\\VISTRELL\\VISTRELL.TXT", "r");
-    dos_file* b = file_open("D:\\DATA\\\x8E\xF3\x90\x4D" "BOX\\VISTRELL.TXT", "r");
+    dos_file* b = file_open("D:\\DATA\\\x8E\xF3\x90\x4D"
+                            "BOX\\VISTRELL.TXT",
+                            "r");
     const bool laid_out = a != nullptr || b != nullptr;
     file_close(a);
     file_close(b);
     if (!laid_out)
-      return fail(request.target->string() + " is not laid out as a drive: it has neither DATA/VISTRELL/VISTRELL.TXT nor "
-                                             "DATA/受信BOX/VISTRELL.TXT");
+      return fail(request.target->string() +
+                  " is not laid out as a drive: it has neither DATA/VISTRELL/VISTRELL.TXT nor "
+                  "DATA/受信BOX/VISTRELL.TXT");
   }
-  host::PlatformScope scope(platform);
 
   std::vector<Finding> findings;
   Checker checker(platform, roots, findings);
@@ -966,23 +1046,30 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
     open_movie_list(argv);
     std::string found = list_path;
     if (found.empty() || !checker.opens(found)) {
-      const std::string first = alt_edition ? std::string(list_path) : std::string("D:\\DATA\\VISTRELL\\VISTRELL.TXT");
+      const std::string first =
+          alt_edition ? std::string(list_path) : std::string("D:\\DATA\\VISTRELL\\VISTRELL.TXT");
       if (kind == Kind::search) {
-        const std::string places = alt_edition ? shown_cp932(first)
-                                               : std::string("D:\\DATA\\受信BOX\\VISTRELL.TXT, D:\\DATA\\VISTRELL\\VISTRELL.TXT") +
-                                                     (program->size() >= 2 && (program->at(0) | 0x20) == 'a' && program->at(1) == ':'
-                                                          ? " and the same on A:"
-                                                          : "");
+        const std::string places =
+            alt_edition
+                ? shown_cp932(first)
+                : std::string("D:\\DATA\\受信BOX\\VISTRELL.TXT, D:\\DATA\\VISTRELL\\VISTRELL.TXT") +
+                      (program->size() >= 2 && (program->at(0) | 0x20) == 'a' &&
+                               program->at(1) == ':'
+                           ? " and the same on A:"
+                           : "");
         checker.add({checker.shown(first), 0, 0}, Severity::error, "list-missing",
-                    "no movie list: the program looks for " + places + " and finds none (the not-found screen at start)");
+                    "no movie list: the program looks for " + places +
+                        " and finds none (the not-found screen at start)");
       }
       found.clear();
     }
     if (kind == Kind::list && found != target_dos) {
       checker.add({checker.shown(target_dos), 0, 0}, Severity::warning, "list-not-used",
-                  found.empty() ? "the program does not find this list where it looks (D:\\DATA\\VISTRELL\\VISTRELL.TXT and "
+                  found.empty() ? "the program does not find this list where it looks "
+                                  "(D:\\DATA\\VISTRELL\\VISTRELL.TXT and "
                                   "the other places): put it there"
-                                : "the program reads another list, " + checker.shown(found) + ", not this one");
+                                : "the program reads another list, " + checker.shown(found) +
+                                      ", not this one");
       found = target_dos;
     }
     if (!demo) {
@@ -990,14 +1077,18 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
       const auto folder = platform.drives().resolve(software_dos, false);
       if (!d) {
         checker.add({"D:", 0, 0}, Severity::warning, "memory-folder",
-                    "drive D: is not mapped: the last movie is never remembered and the title screen comes at every "
-                    "start (map a folder with --drive D=DIR and make DIR/" + std::string(software_host) + ")");
+                    "drive D: is not mapped: the last movie is never remembered and the title "
+                    "screen comes at every "
+                    "start (map a folder with --drive D=DIR and make DIR/" +
+                        std::string(software_host) + ")");
       } else if (!folder || !fs::is_directory(*folder, ec)) {
         const std::string shown_d = roots['D'].string();
         checker.add({shown_d, 0, 0}, Severity::warning, "memory-folder",
                     "drive D: has no folder " + std::string(software_host) +
-                        ": the last movie is never remembered and the title screen comes at every start; make it with: "
-                        "mkdir -p " + quoted_for_shell((roots['D'] / software_host).string()));
+                        ": the last movie is never remembered and the title screen comes at every "
+                        "start; make it with: "
+                        "mkdir -p " +
+                        quoted_for_shell((roots['D'] / software_host).string()));
       }
     }
     if (!found.empty()) checker.check_list(found);

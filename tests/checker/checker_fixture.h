@@ -17,19 +17,24 @@ inline const std::string movie_dir = "DATA/VISTRELL/M/";
 inline const std::string script_dos = "D:\\DATA\\VISTRELL\\M\\M.TXT";
 
 class Movie {
- public:
+public:
   explicit Movie(bool memory_folder = true) {
     drives_.write_lines('D', "DATA/VISTRELL/VISTRELL.TXT", {script_dos});
-    if (memory_folder) std::filesystem::create_directories(drives_.drive('D') / vistrell::test::software_folder);
+    if (memory_folder)
+      std::filesystem::create_directories(drives_.drive('D') / vistrell::test::software_folder);
   }
   // M\NAME with the bytes as they are.
-  void file(const std::string& name, const std::string& bytes) { drives_.write('D', movie_dir + name, bytes); }
+  void file(const std::string& name, const std::string& bytes) {
+    drives_.write('D', movie_dir + name, bytes);
+  }
   // M\NAME as a text file of device lines (CR LF).
   void lines(const std::string& name, const std::vector<std::string>& lines) {
     drives_.write_lines('D', movie_dir + name, lines);
   }
   void script(const std::vector<std::string>& lines) { this->lines("M.TXT", lines); }
-  void list(const std::vector<std::string>& lines) { drives_.write_lines('D', "DATA/VISTRELL/VISTRELL.TXT", lines); }
+  void list(const std::vector<std::string>& lines) {
+    drives_.write_lines('D', "DATA/VISTRELL/VISTRELL.TXT", lines);
+  }
   // A raw MGB of one level.
   void picture(const std::string& name, uint32_t width = 640, uint32_t height = 240) {
     file(name, vistrell::test::one_level_mgb(width, height, 2));
@@ -46,12 +51,13 @@ class Movie {
     return findings.value_or(std::vector<vistrell::checker::Finding>{});
   }
 
- private:
+private:
   vistrell::test::TempDrives drives_{"vistrell_checker"};
 };
 
 // Findings that are problems (warnings and errors).
-inline std::vector<vistrell::checker::Finding> problems(const std::vector<vistrell::checker::Finding>& all) {
+inline std::vector<vistrell::checker::Finding>
+problems(const std::vector<vistrell::checker::Finding>& all) {
   std::vector<vistrell::checker::Finding> out;
   std::copy_if(all.begin(), all.end(), std::back_inserter(out), vistrell::checker::is_problem);
   return out;
@@ -59,7 +65,8 @@ inline std::vector<vistrell::checker::Finding> problems(const std::vector<vistre
 
 inline std::string listing(const std::vector<vistrell::checker::Finding>& all) {
   std::string s;
-  for (const auto& f : all) s += vistrell::checker::format_text(f) + "\n";
+  for (const auto& f : all)
+    s += vistrell::checker::format_text(f) + "\n";
   return s;
 }
 
