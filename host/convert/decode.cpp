@@ -38,6 +38,9 @@ Decoded with_stb(std::span<const uint8_t> bytes) {
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
     return {std::nullopt, std::string("cannot be decoded (") + stbi_failure_reason() + ")"};
   }
+  // stb_image's look at a top-down BMP tells its height as stored, below
+  // zero; its loader turns the rows the right way up.
+  if (height < 0) height = -height;
   if (!size_ok(width, height)) return {std::nullopt, too_large(width, height)};
   // GIF: stbi_load gives the first frame.
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
@@ -143,6 +146,14 @@ Decoded decode_picture(std::span<const uint8_t> bytes) {
   default:
     return with_stb(bytes);
   }
+}
+
+bool reads_run_length_bmp() {
+#ifdef VISTRELL_HAVE_SDL_BMP
+  return true;
+#else
+  return false;
+#endif
 }
 
 } // namespace vistrell::convert
