@@ -54,12 +54,12 @@ Bytes make_bmp(uint16_t bits, int width, int height) {
   Bytes b;
   b.push_back('B');
   b.push_back('M');
-  put_le(b, 54 + colours * 4 + stride * height, 4);
+  put_le(b, 54 + colours * 4 + stride * static_cast<uint32_t>(height), 4);
   put_le(b, 0, 4);
   put_le(b, 54 + colours * 4, 4);
   put_le(b, 40, 4);
-  put_le(b, width, 4);
-  put_le(b, height, 4);
+  put_le(b, static_cast<uint32_t>(width), 4);
+  put_le(b, static_cast<uint32_t>(height), 4);
   put_le(b, 1, 2);
   put_le(b, bits, 2);
   for (int i = 0; i < 6; ++i)
@@ -80,8 +80,8 @@ Bytes make_bmp(uint16_t bits, int width, int height) {
 Bytes make_mgb(bool rle, int width, int height) {
   Bytes b;
   put_le(b, rle ? 1 : 0, 4);
-  put_le(b, width, 4);
-  put_le(b, height, 4);
+  put_le(b, static_cast<uint32_t>(width), 4);
+  put_le(b, static_cast<uint32_t>(height), 4);
   std::mt19937 random(2);
   for (int y = 0; y < height; ++y) {
     Bytes row;

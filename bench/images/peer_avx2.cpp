@@ -9,13 +9,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "device/arith.h"
 #include "images/image_store.h"
 #include "device/platform.h"
 
 namespace {
 
+// Everything up to the pop is compiled for AVX2, whatever the build's target.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // The weighted sums of eight pixels (groups k and k + 4) as pairs of 16-bit
 // halves, 11 blue + 59 green beside 30 red.
@@ -70,11 +76,13 @@ void convert_24_avx2(const uint8_t* src, uint8_t* dst, uint32_t groups) {
   }
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
-uint32_t le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+uint32_t le32(const uint8_t* p) { return read_le32(p); }
 
 } // namespace
 
