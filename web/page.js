@@ -115,7 +115,11 @@
         r.input.splice(0, n);
         return n;
       },
-      present(heap, ptr) { draw(heap.slice(ptr, ptr + PANEL_BYTES)); r.presented = true; },
+      present(heap, ptr) {
+        draw(heap.slice(ptr, ptr + PANEL_BYTES));
+        if (!r.presented) r.firstPicture = performance.now(); // since the page began to load
+        r.presented = true;
+      },
       tone, keyHeld: (code) => r.held.has(code),
       handOver(on) { r.handOver = on; $('shell').hidden = !on; },
       snapshot(t, panel) { r.snapshots.push({ t, panel }); },
