@@ -34,6 +34,10 @@ class TextRenderer {
   // Unifont's Japanese OTF. nullptr with a message in *error when none loads.
   static std::unique_ptr<TextRenderer> open(std::string* error);
   static std::unique_ptr<TextRenderer> open(const FontPaths& paths, std::string* error);
+  // Draws from a glyph table (glyph_table.h) instead of fonts: the same
+  // cells as the renderer that wrote the table. nullptr with a message in
+  // *error when the bytes are not a whole table.
+  static std::unique_ptr<TextRenderer> from_table(std::string_view table, std::string* error);
 
   ~TextRenderer();
   TextRenderer(const TextRenderer&) = delete;
