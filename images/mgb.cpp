@@ -153,7 +153,8 @@ bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, ui
   // While a short literal fits in the bytes left and a block move in the
   // room left, only the longer packets need their bounds looked at; one
   // that does not fit is left to the loop below.
-  while (in_end - in > SHORT_COPY && out_end - out >= OVER_COPY) {
+  while (in_end - in > static_cast<std::ptrdiff_t>(SHORT_COPY) &&
+         out_end - out >= static_cast<std::ptrdiff_t>(OVER_COPY)) {
     const uint32_t header = *in;
     if ((header & RUN_FLAG) != 0) {
       const uint32_t count = header - RUN_FLAG;
