@@ -326,7 +326,7 @@ const OptionSpec option_table[] = {
        cl.sheet_every_ms = *every;
        return "";
      }},
-    {"--record", "OUT.gif|DIR/",
+    {"--record", "FILE.gif|DIR/",
      "headless: the panel as an animated GIF, or into folder DIR\n"
      "as numbered PNG frames, frames.ffconcat (their timing for\n"
      "ffmpeg) and tones.wav; with the --tint of the window",

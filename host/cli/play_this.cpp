@@ -1,10 +1,9 @@
 #include "host/cli/play_this.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <set>
+#include <stdlib.h>
 
 #include "host/common/ascii.h"
 #include "host/common/atomic_file.h"
@@ -31,12 +30,13 @@ constexpr std::string_view memory_file = "VISTRELL.TMP";
 constexpr std::array<std::string_view, 2> list_folders = {"受信BOX", "VISTRELL"};
 constexpr std::string_view list_name = "VISTRELL.TXT";
 constexpr std::string_view slideshow_name = "SHOW.TXT";
-constexpr std::size_t max_dos_path = 81;  // what the program opens
+constexpr std::size_t max_dos_path = 81; // what the program opens
 constexpr int panel_width = 640;
 constexpr int panel_height = 240;
 // Converted pictures: the recipe is part of the cache key, so a change of
 // it makes new files instead of using old ones.
-constexpr std::string_view convert_recipe = "vistrell play: fit 640x240 on white, default dither, mgb auto v1\n";
+constexpr std::string_view convert_recipe =
+    "vistrell play: fit 640x240 on white, default dither, mgb auto v1\n";
 constexpr std::size_t max_picture_bytes = std::size_t{512} << 20;
 // Drives for the folders of pictures: C: is the cache, D: the generated
 // drive, I: the built-in library.
@@ -44,7 +44,8 @@ constexpr std::string_view folder_letters = "EFGHJKLMNOPQRSTUVWXYZAB";
 
 bool has_extension(const fs::path& path, std::initializer_list<std::string_view> extensions) {
   const std::string ext = ascii_upper(path.extension().string());
-  return std::any_of(extensions.begin(), extensions.end(), [&](std::string_view e) { return ext == e; });
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](std::string_view e) { return ext == e; });
 }
 
 bool is_picture_name(const fs::path& path) {
@@ -80,22 +81,26 @@ std::vector<fs::path> pictures_in(const fs::path& folder) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     std::error_code ignored;
-    if (entry.is_regular_file(ignored) && is_picture_name(entry.path())) found.push_back(entry.path());
+    if (entry.is_regular_file(ignored) && is_picture_name(entry.path()))
+      found.push_back(entry.path());
   }
   return found;
 }
 
 std::string looked_for(const fs::path& folder) {
-  return "no movie list (looked for DATA\\受信BOX\\VISTRELL.TXT and DATA\\VISTRELL\\VISTRELL.TXT in " +
+  return "no movie list (looked for DATA\\受信BOX\\VISTRELL.TXT and DATA\\VISTRELL\\VISTRELL.TXT "
+         "in " +
          folder.string() + ") and no pictures (BMP, MGB, PNG, JPEG, GIF, WebP)";
 }
 
 // Lines of a device text file: code page 932 with CR LF ends.
-bool write_device_text(const fs::path& path, const std::vector<std::string>& lines, std::string* error) {
+bool write_device_text(const fs::path& path, const std::vector<std::string>& lines,
+                       std::string* error) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return write_bytes_atomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                                error);
+  for (const std::string& line : lines)
+    text += line + "\r\n";
+  return write_bytes_atomically(
+      path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
 }
 
 std::optional<std::string> read_bytes(const fs::path& path, std::string* error) {
@@ -119,9 +124,11 @@ std::optional<cv::LevelImage> panel_picture(const std::string& bytes, std::strin
   }
   const cv::RgbaImage& picture = *decoded.image;
   cv::SizeRequest request;
-  if (picture.width > panel_width || picture.height > panel_height) request.fit = cv::Size{panel_width, panel_height};
+  if (picture.width > panel_width || picture.height > panel_height)
+    request.fit = cv::Size{panel_width, panel_height};
   const cv::Size size = cv::target_size({picture.width, picture.height}, request);
-  const cv::Dither dither = cv::in_four_levels(picture) ? cv::Dither::none : cv::Dither::floyd_steinberg;
+  const cv::Dither dither =
+      cv::in_four_levels(picture) ? cv::Dither::none : cv::Dither::floyd_steinberg;
   const cv::LevelImage levels = cv::levels_of(cv::resized(cv::grey_of(picture), size), dither);
   cv::LevelImage panel{panel_width, panel_height,
                        std::vector<uint8_t>(std::size_t{panel_width} * panel_height, 0)};
@@ -129,8 +136,8 @@ std::optional<cv::LevelImage> panel_picture(const std::string& bytes, std::strin
   const int top = (panel_height - levels.height) / 2;
   for (int y = 0; y < levels.height; ++y) {
     for (int x = 0; x < levels.width; ++x) {
-      panel.levels[static_cast<std::size_t>(top + y) * panel_width + static_cast<std::size_t>(left + x)] =
-          levels.at(x, y);
+      panel.levels[static_cast<std::size_t>(top + y) * panel_width +
+                   static_cast<std::size_t>(left + x)] = levels.at(x, y);
     }
   }
   return panel;
@@ -140,7 +147,8 @@ std::optional<cv::LevelImage> panel_picture(const std::string& bytes, std::strin
 // without blanks (a blank ends the name) that fits the program's buffer.
 std::optional<std::string> line_name(const fs::path& file) {
   auto name = utf8_to_cp932(file.filename().string());
-  if (!name || name->empty() || name->find_first_of(" \t") != std::string::npos) return std::nullopt;
+  if (!name || name->empty() || name->find_first_of(" \t") != std::string::npos)
+    return std::nullopt;
   if (name->size() + 3 > max_dos_path) return std::nullopt;
   return name;
 }
@@ -163,7 +171,7 @@ bool copy_if_there(const fs::path& from, const fs::path& to, std::string* error)
   return bytes && write_bytes_atomically(to, as_bytes(*bytes), error);
 }
 
-}  // namespace
+} // namespace
 
 bool natural_less(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
@@ -171,12 +179,16 @@ bool natural_less(std::string_view a, std::string_view b) {
   while (i < a.size() && j < b.size()) {
     if (digit(a[i]) && digit(b[j])) {
       std::size_t ie = i, je = j;
-      while (ie < a.size() && digit(a[ie])) ++ie;
-      while (je < b.size() && digit(b[je])) ++je;
+      while (ie < a.size() && digit(a[ie]))
+        ++ie;
+      while (je < b.size() && digit(b[je]))
+        ++je;
       // Compare the values: leading zeros aside, the longer run is larger.
       std::string_view x = a.substr(i, ie - i), y = b.substr(j, je - j);
-      while (x.size() > 1 && x.front() == '0') x.remove_prefix(1);
-      while (y.size() > 1 && y.front() == '0') y.remove_prefix(1);
+      while (x.size() > 1 && x.front() == '0')
+        x.remove_prefix(1);
+      while (y.size() > 1 && y.front() == '0')
+        y.remove_prefix(1);
       if (x.size() != y.size()) return x.size() < y.size();
       if (x != y) return x < y;
       i = ie;
@@ -189,7 +201,7 @@ bool natural_less(std::string_view a, std::string_view b) {
     ++j;
   }
   if ((a.size() - i) != (b.size() - j)) return a.size() - i < b.size() - j;
-  return a < b;  // equal but for case or zeros: a fixed order all the same
+  return a < b; // equal but for case or zeros: a fixed order all the same
 }
 
 bool holds_only_pictures(const fs::path& folder) {
@@ -202,14 +214,16 @@ std::vector<std::string> missing_list_lines(const Drives& drives, std::string_vi
   // this one looks in the inbox and its own folder on D:, then on A: when
   // it was started from there.
   const std::size_t slash = program.find_last_of("\\:");
-  const std::string_view file = slash == std::string_view::npos ? program : program.substr(slash + 1);
-  std::vector<std::string> places;  // code page 932
+  const std::string_view file =
+      slash == std::string_view::npos ? program : program.substr(slash + 1);
+  std::vector<std::string> places; // code page 932
   if (ascii_iequal(file.substr(0, std::min<std::size_t>(5, file.size())), "ZEMRA")) {
     places = {"A:\\DATA\\VISTRELL\\ZEMRA.TXT"};
   } else {
     const bool from_a = program.size() >= 2 && ascii_upper(program[0]) == 'A' && program[1] == ':';
     for (const char letter : std::string_view(from_a ? "DA" : "D")) {
-      places.push_back(std::string(1, letter) + ":\\DATA\\\x8E\xF3\x90\x4D" "BOX\\VISTRELL.TXT");
+      places.push_back(std::string(1, letter) + ":\\DATA\\\x8E\xF3\x90\x4D"
+                                                "BOX\\VISTRELL.TXT");
       places.push_back(std::string(1, letter) + ":\\DATA\\VISTRELL\\VISTRELL.TXT");
     }
   }
@@ -222,15 +236,17 @@ std::vector<std::string> missing_list_lines(const Drives& drives, std::string_vi
   }
   std::string line = "no movie list found; looked for ";
   std::vector<std::string> hints;
-  for (auto it = by_drive.rbegin(); it != by_drive.rend(); ++it) {  // D: before A:
+  for (auto it = by_drive.rbegin(); it != by_drive.rend(); ++it) { // D: before A:
     const auto& [letter, names] = *it;
     if (it != by_drive.rbegin()) line += "; and for ";
-    for (std::size_t i = 0; i < names.size(); ++i) line += (i == 0 ? "" : " and ") + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i)
+      line += (i == 0 ? "" : " and ") + names[i];
     const auto folder = drives.folder(letter);
     line += folder ? " in " + folder->string() + " (drive " + letter + ":)"
                    : std::string(" (drive ") + letter + ": is not mapped)";
     if (folder && holds_only_pictures(*folder)) {
-      hints.push_back(folder->string() + " holds pictures and no movie list; to play them as a slideshow: vistrell " +
+      hints.push_back(folder->string() +
+                      " holds pictures and no movie list; to play them as a slideshow: vistrell " +
                       folder->string());
     }
   }
@@ -291,8 +307,9 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
       } else if (is_picture_name(path)) {
         pictures.push_back(path);
       } else {
-        return fail(path.string() +
-                    ": not a movie script (.TXT), a picture (BMP, MGB, PNG, JPEG, GIF, WebP) or a folder");
+        return fail(
+            path.string() +
+            ": not a movie script (.TXT), a picture (BMP, MGB, PNG, JPEG, GIF, WebP) or a folder");
       }
     } else if (!fs::exists(status)) {
       return fail(path.string() + ": no such file or folder");
@@ -311,7 +328,8 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
   // A generated drive D: in a temporary folder, its memory kept in the
   // user's state for these PATHs.
   std::string folder = (fs::temp_directory_path() / "vistrell-play-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return fail("cannot make a temporary folder in " + fs::temp_directory_path().string());
+  if (::mkdtemp(folder.data()) == nullptr)
+    return fail("cannot make a temporary folder in " + fs::temp_directory_path().string());
   setup->temporary_ = folder;
   const fs::path d = setup->temporary_ / "D";
   const fs::path list_folder = d / "DATA" / "VISTRELL";
@@ -323,21 +341,24 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
   if (!request.state_folder.empty()) {
     setup->memory_ = request.state_folder / "vistrell" / "play" / hash_of_paths(request.paths);
     fs::create_directories(setup->memory_, ec);
-    if (ec) return fail("cannot make the folder " + setup->memory_.string() + " (" + ec.message() + ")");
-    if (!copy_if_there(setup->memory_ / std::string(memory_file), d / std::string(software_folder) / std::string(memory_file),
-                       error))
+    if (ec)
+      return fail("cannot make the folder " + setup->memory_.string() + " (" + ec.message() + ")");
+    if (!copy_if_there(setup->memory_ / std::string(memory_file),
+                       d / std::string(software_folder) / std::string(memory_file), error))
       return nullptr;
   }
 
   if (script) {
     const auto name = line_name(*script);
     if (!name) {
-      return fail(script->string() +
-                  ": the device cannot name this script (a code page 932 name without blanks, at most " +
-                  std::to_string(max_dos_path - 3) + " bytes)");
+      return fail(
+          script->string() +
+          ": the device cannot name this script (a code page 932 name without blanks, at most " +
+          std::to_string(max_dos_path - 3) + " bytes)");
     }
     setup->drives_['E'] = fs::absolute(*script, ec).parent_path();
-    if (!write_device_text(list_folder / std::string(list_name), {"E:\\" + *name}, error)) return nullptr;
+    if (!write_device_text(list_folder / std::string(list_name), {"E:\\" + *name}, error))
+      return nullptr;
     return setup;
   }
 
@@ -349,7 +370,9 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
     return a < b;
   });
   std::set<fs::path> seen;
-  std::erase_if(pictures, [&](const fs::path& p) { return !seen.insert(fs::weakly_canonical(p, ec)).second; });
+  std::erase_if(pictures, [&](const fs::path& p) {
+    return !seen.insert(fs::weakly_canonical(p, ec)).second;
+  });
 
   const fs::path cache = request.cache_folder / "vistrell";
   bool cache_ready = false;
@@ -367,10 +390,10 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
   };
   std::map<fs::path, char> folder_drive;
   std::size_t next_letter = 0;
-  std::vector<std::vector<std::string>> blocks;  // the script's lines of each picture
+  std::vector<std::vector<std::string>> blocks; // the script's lines of each picture
   for (const fs::path& source : pictures) {
     fs::path file = source;
-    std::optional<std::string> bytes;  // read when needed
+    std::optional<std::string> bytes; // read when needed
     const auto content = [&]() -> const std::string* {
       if (!bytes) bytes = read_bytes(file, error);
       return bytes ? &*bytes : nullptr;
@@ -379,10 +402,12 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
     const auto alias = [&]() -> std::optional<std::string> {
       const std::string* b = content();
       if (b == nullptr) return std::nullopt;
-      const std::string name = hex64(fnv1a64(as_bytes(*b))) + (has_extension(file, {".MGB"}) ? ".MGB" : ".BMP");
+      const std::string name =
+          hex64(fnv1a64(as_bytes(*b))) + (has_extension(file, {".MGB"}) ? ".MGB" : ".BMP");
       const auto target = in_cache(name);
       if (!target) return std::nullopt;
-      if (!fs::exists(*target, ec) && !write_bytes_atomically(*target, as_bytes(*b), error)) return std::nullopt;
+      if (!fs::exists(*target, ec) && !write_bytes_atomically(*target, as_bytes(*b), error))
+        return std::nullopt;
       file = *target;
       return name;
     };
@@ -399,7 +424,8 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
       if (!covers) block.push_back("-c0");
       const fs::path folder_of = fs::absolute(file, ec).parent_path();
       auto drive = folder_drive.find(folder_of);
-      if (drive == folder_drive.end() && folder_of == cache) drive = folder_drive.emplace(folder_of, 'C').first;
+      if (drive == folder_drive.end() && cache_ready && folder_of == cache)
+        drive = folder_drive.emplace(folder_of, 'C').first;
       if (drive == folder_drive.end() && next_letter < folder_letters.size()) {
         const char letter = folder_letters[next_letter++];
         setup->drives_[letter] = folder_of;
@@ -426,7 +452,8 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
         std::string why;
         const auto panel = panel_picture(*b, &why);
         if (!panel) return fail(source.string() + ": " + why);
-        if (!write_bytes_atomically(*target, cv::encode_mgb(*panel, cv::Coding::smaller), error)) return nullptr;
+        if (!write_bytes_atomically(*target, cv::encode_mgb(*panel, cv::Coding::smaller), error))
+          return nullptr;
         ++setup->converted_;
       }
       dos_path = "C:\\" + converted;
@@ -455,19 +482,21 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
       for (std::size_t i = 1; i < setup->pictures_.size(); ++i) {
         if (setup->pictures_[i].source.string() != shown) continue;
         std::rotate(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(i), blocks.end());
-        std::rotate(setup->pictures_.begin(), setup->pictures_.begin() + static_cast<std::ptrdiff_t>(i),
+        std::rotate(setup->pictures_.begin(),
+                    setup->pictures_.begin() + static_cast<std::ptrdiff_t>(i),
                     setup->pictures_.end());
         break;
       }
     }
   }
   std::vector<std::string> lines;
-  for (const auto& block : blocks) lines.insert(lines.end(), block.begin(), block.end());
+  for (const auto& block : blocks)
+    lines.insert(lines.end(), block.begin(), block.end());
   if (!write_device_text(list_folder / std::string(slideshow_name), lines, error) ||
-      !write_device_text(list_folder / std::string(list_name), {"D:\\DATA\\VISTRELL\\" + std::string(slideshow_name)},
-                         error))
+      !write_device_text(list_folder / std::string(list_name),
+                         {"D:\\DATA\\VISTRELL\\" + std::string(slideshow_name)}, error))
     return nullptr;
   return setup;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

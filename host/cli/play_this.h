@@ -34,22 +34,22 @@ namespace vistrell::host {
 
 // How the program's own loader takes a picture file.
 struct PictureVerdict {
-  bool loads_whole = false;  // loaded, and not cut by the store
-  int width = 0;             // the size it was stored with
+  bool loads_whole = false; // loaded, and not cut by the store
+  int width = 0;            // the size it was stored with
   int height = 0;
 };
 using PictureCheck = std::function<PictureVerdict(const std::filesystem::path& file)>;
 
 struct PlayRequest {
   std::vector<std::filesystem::path> paths;
-  std::optional<uint64_t> delay_ms;  // pictures: wait this long instead of pausing
-  PictureCheck check;                // empty: every picture is converted
-  std::filesystem::path state_folder;  // the user's state (…/vistrell is added)
-  std::filesystem::path cache_folder;  // the user's cache (…/vistrell is added)
+  std::optional<uint64_t> delay_ms;   // pictures: wait this long instead of pausing
+  PictureCheck check;                 // empty: every picture is converted
+  std::filesystem::path state_folder; // the user's state (…/vistrell is added)
+  std::filesystem::path cache_folder; // the user's cache (…/vistrell is added)
 };
 
 class PlaySetup {
- public:
+public:
   PlaySetup() = default;
   ~PlaySetup();
   PlaySetup(const PlaySetup&) = delete;
@@ -69,15 +69,15 @@ class PlaySetup {
   // shown last. false with one line in *error.
   bool keep_memory(std::string* error);
 
- private:
+private:
   friend std::unique_ptr<PlaySetup> prepare_play(const PlayRequest&, std::string*);
   struct Picture {
-    std::filesystem::path source;  // as found
-    std::string dos_path;          // how the script names it (code page 932)
+    std::filesystem::path source; // as found
+    std::string dos_path;         // how the script names it (code page 932)
   };
   std::map<char, std::filesystem::path> drives_;
-  std::filesystem::path temporary_;  // the generated drive's parent, removed at the end
-  std::filesystem::path memory_;     // the state folder of these PATHs; empty: none kept
+  std::filesystem::path temporary_; // the generated drive's parent, removed at the end
+  std::filesystem::path memory_;    // the state folder of these PATHs; empty: none kept
   std::vector<Picture> pictures_;
   std::optional<std::size_t> last_shown_;
   std::size_t converted_ = 0;
@@ -106,4 +106,4 @@ std::vector<std::string> missing_list_lines(const Drives& drives, std::string_vi
 // case-folded bytes ("IMG2" before "img10").
 bool natural_less(std::string_view a, std::string_view b);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

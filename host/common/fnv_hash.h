@@ -24,8 +24,9 @@ constexpr uint64_t fnv1a64(std::span<const uint8_t> bytes, uint64_t hash = fnv1a
 inline std::string hex64(uint64_t hash) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string text(16, '0');
-  for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<std::size_t>(i)] = digits[hash & 15];
+  for (int i = 15; i >= 0; --i, hash >>= 4)
+    text[static_cast<std::size_t>(i)] = digits[hash & 15];
   return text;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -9,10 +9,10 @@
 
 namespace vistrell::host {
 
-using PanelColours = std::array<uint32_t, 4>;  // 0xRRGGBB of levels 0 (white) .. 3 (black)
+using PanelColours = std::array<uint32_t, 4>; // 0xRRGGBB of levels 0 (white) .. 3 (black)
 
 inline constexpr PanelColours grey_panel_colours = {0xFFFFFFu, 0xAAAAAAu, 0x555555u, 0x000000u};
 // A reflective panel: greenish paper, dark olive ink.
 inline constexpr PanelColours lcd_panel_colours = {0xC4CFA1u, 0x8B956Du, 0x4D533Cu, 0x1F2418u};
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

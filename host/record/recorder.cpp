@@ -1,10 +1,9 @@
 #include "host/record/recorder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <gif_lib.h>
 #include <optional>
 
 #include "device/geometry.h"
@@ -29,7 +28,8 @@ PanelLevels levels_of_screen(const uint8_t* screen) {
   PanelLevels levels(std::size_t{SCREEN_WIDTH} * SCREEN_ROWS);
   for (int y = 0; y < SCREEN_ROWS; ++y) {
     for (int x = 0; x < SCREEN_WIDTH; ++x)
-      levels[static_cast<std::size_t>(y) * SCREEN_WIDTH + static_cast<std::size_t>(x)] = screen_level_at(screen, x, y);
+      levels[static_cast<std::size_t>(y) * SCREEN_WIDTH + static_cast<std::size_t>(x)] =
+          screen_level_at(screen, x, y);
   }
   return levels;
 }
@@ -60,7 +60,7 @@ std::optional<Box> changed_box(const PanelLevels& a, const PanelLevels& b) {
 
 // An animated GIF streamed through giflib's writer into an AtomicFile.
 class GifSink final : public FrameSink {
- public:
+public:
   GifSink(const fs::path& path, const RecordOptions& options, std::string* error)
       : path_(path), options_(options), file_(path, error) {
     if (file_.file() == nullptr) return;
@@ -79,8 +79,8 @@ class GifSink final : public FrameSink {
     }
     ColorMapObject* map = GifMakeMapObject(4, colours);
     const bool ok = map != nullptr &&
-                    EGifPutScreenDesc(gif_, SCREEN_WIDTH * options.scale, SCREEN_ROWS * options.scale, 2, 0,
-                                      map) == GIF_OK &&
+                    EGifPutScreenDesc(gif_, SCREEN_WIDTH * options.scale,
+                                      SCREEN_ROWS * options.scale, 2, 0, map) == GIF_OK &&
                     put_loop();
     GifFreeMapObject(map);
     if (!ok) *error = why();
@@ -91,13 +91,15 @@ class GifSink final : public FrameSink {
 
   bool ready() const { return gif_ != nullptr && file_.file() != nullptr; }
 
-  bool frame(const PanelLevels& levels, uint64_t start_ms, uint64_t end_ms, std::string* error) override {
+  bool frame(const PanelLevels& levels, uint64_t start_ms, uint64_t end_ms,
+             std::string* error) override {
     const uint64_t start = centiseconds(start_ms);
     const uint64_t end = centiseconds(end_ms);
-    if (end == start) return true;  // too short for the grid: the next frame takes its place
+    if (end == start) return true; // too short for the grid: the next frame takes its place
     std::optional<Box> box = Box{0, 0, SCREEN_WIDTH, SCREEN_ROWS};
     if (!shown_.empty()) box = changed_box(shown_, levels);
-    if (!box) box = Box{0, 0, 1, 1};  // the same picture again: one unchanged pixel carries the delay
+    if (!box)
+      box = Box{0, 0, 1, 1}; // the same picture again: one unchanged pixel carries the delay
     for (uint64_t left = end - start; left > 0;) {
       const uint64_t delay = std::min<uint64_t>(left, 0xFFFF);
       if (!put_image(levels, *box, static_cast<int>(delay))) {
@@ -125,7 +127,7 @@ class GifSink final : public FrameSink {
 
   uint64_t frames() const override { return frames_; }
 
- private:
+private:
   static int output(GifFileType* gif, const GifByteType* bytes, int length) {
     auto* out = static_cast<std::FILE*>(gif->UserData);
     return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), out));
@@ -141,7 +143,8 @@ class GifSink final : public FrameSink {
     static const GifByteType name[] = "NETSCAPE2.0";
     static const GifByteType loop[] = {1, 0, 0};
     return EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-           EGifPutExtensionBlock(gif_, 11, name) == GIF_OK && EGifPutExtensionBlock(gif_, 3, loop) == GIF_OK &&
+           EGifPutExtensionBlock(gif_, 11, name) == GIF_OK &&
+           EGifPutExtensionBlock(gif_, 3, loop) == GIF_OK &&
            EGifPutExtensionTrailer(gif_) == GIF_OK;
   }
 
@@ -155,14 +158,15 @@ class GifSink final : public FrameSink {
     EGifGCBToExtension(&control, extension);
     const int scale = options_.scale;
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK ||
-        EGifPutImageDesc(gif_, box.left * scale, box.top * scale, box.width * scale, box.height * scale, false,
-                         nullptr) != GIF_OK) {
+        EGifPutImageDesc(gif_, box.left * scale, box.top * scale, box.width * scale,
+                         box.height * scale, false, nullptr) != GIF_OK) {
       return false;
     }
     std::vector<GifPixelType> line(static_cast<std::size_t>(box.width * scale));
     for (int y = box.top; y < box.top + box.height; ++y) {
       const uint8_t* row = levels.data() + static_cast<std::size_t>(y) * SCREEN_WIDTH;
-      for (int x = 0; x < box.width * scale; ++x) line[static_cast<std::size_t>(x)] = row[box.left + x / scale];
+      for (int x = 0; x < box.width * scale; ++x)
+        line[static_cast<std::size_t>(x)] = row[box.left + x / scale];
       for (int repeat = 0; repeat < scale; ++repeat) {
         if (EGifPutLine(gif_, line.data(), static_cast<int>(line.size())) != GIF_OK) return false;
       }
@@ -175,20 +179,21 @@ class GifSink final : public FrameSink {
   RecordOptions options_;
   AtomicFile file_;
   GifFileType* gif_ = nullptr;
-  PanelLevels shown_;  // what the GIF shows after the frames written so far
+  PanelLevels shown_; // what the GIF shows after the frames written so far
   uint64_t frames_ = 0;
 };
 
 // Numbered PNG frames, the timing file for ffmpeg and the tones.
 class FrameFolderSink final : public FrameSink {
- public:
+public:
   FrameFolderSink(const fs::path& folder, const RecordOptions& options, std::string* error)
       : folder_(folder), options_(options), timing_(folder / "frames.ffconcat", error) {
     if (timing_.file() != nullptr) std::fputs("ffconcat version 1.0\n", timing_.file());
   }
   bool ready() const { return timing_.file() != nullptr; }
 
-  bool frame(const PanelLevels& levels, uint64_t start_ms, uint64_t end_ms, std::string* error) override {
+  bool frame(const PanelLevels& levels, uint64_t start_ms, uint64_t end_ms,
+             std::string* error) override {
     const std::string name = frame_name(frames_ + 1);
     if (!write_frame(folder_ / name, levels, error)) return false;
     ++frames_;
@@ -211,7 +216,7 @@ class FrameFolderSink final : public FrameSink {
 
   uint64_t frames() const override { return frames_; }
 
- private:
+private:
   static std::string frame_name(uint64_t number) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(number));
@@ -224,7 +229,8 @@ class FrameFolderSink final : public FrameSink {
     const int height = SCREEN_ROWS * scale;
     const bool grey = options_.colours == grey_panel_colours;
     const std::size_t channels = grey ? 1 : 3;
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels);
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                channels);
     uint8_t* out = pixels.data();
     for (int y = 0; y < height; ++y) {
       const uint8_t* row = levels.data() + static_cast<std::size_t>(y / scale) * SCREEN_WIDTH;
@@ -250,9 +256,10 @@ class FrameFolderSink final : public FrameSink {
   std::string last_;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<FrameSink> gif_sink(const fs::path& file, const RecordOptions& options, std::string* error) {
+std::unique_ptr<FrameSink> gif_sink(const fs::path& file, const RecordOptions& options,
+                                    std::string* error) {
   auto sink = std::make_unique<GifSink>(file, options, error);
   if (!sink->ready()) return nullptr;
   return sink;
@@ -276,8 +283,10 @@ bool Recorder::names_folder(const fs::path& path) {
   return !path.has_filename() || fs::is_directory(path, ec);
 }
 
-std::unique_ptr<Recorder> Recorder::open(const fs::path& path, const RecordOptions& options, std::string* error) {
-  auto sink = names_folder(path) ? frame_folder_sink(path, options, error) : gif_sink(path, options, error);
+std::unique_ptr<Recorder> Recorder::open(const fs::path& path, const RecordOptions& options,
+                                         std::string* error) {
+  auto sink =
+      names_folder(path) ? frame_folder_sink(path, options, error) : gif_sink(path, options, error);
   if (!sink) return nullptr;
   return std::make_unique<Recorder>(std::move(sink));
 }
@@ -313,4 +322,4 @@ bool Recorder::finish(uint64_t end_ms, const uint8_t* screen, const std::vector<
   return sink_->finish(end_ms, tones, error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

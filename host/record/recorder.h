@@ -29,7 +29,7 @@
 namespace vistrell::host {
 
 struct RecordOptions {
-  int scale = 1;  // each panel pixel as scale x scale pixels (1-16)
+  int scale = 1; // each panel pixel as scale x scale pixels (1-16)
   PanelColours colours = grey_panel_colours;
 };
 
@@ -38,10 +38,11 @@ using PanelLevels = std::vector<uint8_t>;
 
 // Where the frames go, each whole with its exact start and end.
 class FrameSink {
- public:
+public:
   virtual ~FrameSink() = default;
   // A frame that showed from start_ms to end_ms (end_ms > start_ms).
-  virtual bool frame(const PanelLevels& levels, uint64_t start_ms, uint64_t end_ms, std::string* error) = 0;
+  virtual bool frame(const PanelLevels& levels, uint64_t start_ms, uint64_t end_ms,
+                     std::string* error) = 0;
   // The recording ended at end_ms; the tones that sounded during it.
   virtual bool finish(uint64_t end_ms, const std::vector<TimedTone>& tones, std::string* error) = 0;
   // Frames written so far.
@@ -49,12 +50,12 @@ class FrameSink {
 };
 
 class Recorder {
- public:
+public:
   // A recorder for `path`: a folder when it ends in "/" or is one (created
   // when missing, in an existing folder), else a GIF file. nullptr with one
   // line in *error when it cannot be started.
-  static std::unique_ptr<Recorder> open(const std::filesystem::path& path, const RecordOptions& options,
-                                        std::string* error);
+  static std::unique_ptr<Recorder> open(const std::filesystem::path& path,
+                                        const RecordOptions& options, std::string* error);
   explicit Recorder(std::unique_ptr<FrameSink> sink) : sink_(std::move(sink)) {}
 
   // Whether `path` names a folder of frames rather than a GIF file.
@@ -67,22 +68,23 @@ class Recorder {
   // Ends the last frame at end_ms (the screen then is looked at first) and
   // finishes the files. false with one line in *error; after a failed
   // frame the first failure is reported.
-  bool finish(uint64_t end_ms, const uint8_t* screen, const std::vector<TimedTone>& tones, std::string* error);
+  bool finish(uint64_t end_ms, const uint8_t* screen, const std::vector<TimedTone>& tones,
+              std::string* error);
   uint64_t frames() const { return sink_->frames(); }
 
- private:
+private:
   void end_frame(uint64_t t_ms);
 
   std::unique_ptr<FrameSink> sink_;
-  std::vector<uint8_t> shown_;  // the screen bytes of the frame being shown
-  uint64_t start_ms_ = 0;       // when it began
-  std::string failure_;         // the first write that failed
+  std::vector<uint8_t> shown_; // the screen bytes of the frame being shown
+  uint64_t start_ms_ = 0;      // when it began
+  std::string failure_;        // the first write that failed
 };
 
 // The sinks, for tests and for open().
 std::unique_ptr<FrameSink> gif_sink(const std::filesystem::path& file, const RecordOptions& options,
                                     std::string* error);
-std::unique_ptr<FrameSink> frame_folder_sink(const std::filesystem::path& folder, const RecordOptions& options,
-                                             std::string* error);
+std::unique_ptr<FrameSink> frame_folder_sink(const std::filesystem::path& folder,
+                                             const RecordOptions& options, std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -1,11 +1,10 @@
 // The recorder: frames for changes of the screen, GIF delays on the
 // hundredths grid without drift, the frame folder's timing file and tones.
-#include <gif_lib.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -20,14 +19,15 @@ namespace fs = std::filesystem;
 // A screen all of one level; the invisible bytes of each row set apart.
 std::vector<uint8_t> screen_of(uint8_t level, uint8_t hidden = 0) {
   std::vector<uint8_t> s(61440, static_cast<uint8_t>(level * 0x55));
-  for (std::size_t y = 0; y < 240; ++y) std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(y * 256 + 160), 96, hidden);
+  for (std::size_t y = 0; y < 240; ++y)
+    std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(y * 256 + 160), 96, hidden);
   return s;
 }
 
 struct GifFrames {
   int width = 0, height = 0;
-  std::vector<int> delays;  // hundredths
-  std::vector<std::vector<uint8_t>> canvases;  // what is shown after each frame (colour indices)
+  std::vector<int> delays;                    // hundredths
+  std::vector<std::vector<uint8_t>> canvases; // what is shown after each frame (colour indices)
   bool loops = false;
 };
 
@@ -66,7 +66,8 @@ GifFrames read_gif(const fs::path& path) {
 
 int total(const std::vector<int>& delays) {
   int sum = 0;
-  for (int d : delays) sum += d;
+  for (int d : delays)
+    sum += d;
   return sum;
 }
 
@@ -80,9 +81,10 @@ TEST(Recorder, GifDelaysDoNotDriftOverALongMovie) {
   ASSERT_TRUE(recorder) << error;
   const auto a = screen_of(0);
   auto b = a;
-  b[0] = 0xFF;  // four pixels change: small frames
+  b[0] = 0xFF; // four pixels change: small frames
   recorder->watch(0, a.data());
-  for (uint64_t i = 1; i < 1000; ++i) recorder->watch(i * 33, i % 2 ? b.data() : a.data());
+  for (uint64_t i = 1; i < 1000; ++i)
+    recorder->watch(i * 33, i % 2 ? b.data() : a.data());
   ASSERT_TRUE(recorder->finish(33'000, b.data(), {}, &error)) << error;
   const GifFrames frames = read_gif(gif);
   ASSERT_EQ(frames.delays.size(), 1000u);
@@ -108,13 +110,13 @@ TEST(Recorder, FramesFollowVisibleChanges) {
   auto recorder = Recorder::open(gif, options, &error);
   ASSERT_TRUE(recorder) << error;
   const auto white = screen_of(0), grey = screen_of(1), black = screen_of(3);
-  const auto white_hidden = screen_of(0, 0xAA);  // the same panel, other bytes beyond it
+  const auto white_hidden = screen_of(0, 0xAA); // the same panel, other bytes beyond it
   auto corner = white;
-  corner[0] = 0xFF;  // four black pixels at the top left
+  corner[0] = 0xFF; // four black pixels at the top left
   recorder->watch(0, white.data());
-  recorder->watch(500, white_hidden.data());  // no frame
+  recorder->watch(500, white_hidden.data()); // no frame
   recorder->watch(1000, grey.data());
-  recorder->watch(1002, black.data());  // grey lasted 2 ms: not a hundredth
+  recorder->watch(1002, black.data()); // grey lasted 2 ms: not a hundredth
   recorder->watch(1500, corner.data());
   ASSERT_TRUE(recorder->finish(2000, corner.data(), {}, &error)) << error;
   const GifFrames frames = read_gif(gif);
@@ -123,7 +125,7 @@ TEST(Recorder, FramesFollowVisibleChanges) {
   EXPECT_EQ(frames.delays, (std::vector<int>{100, 50, 50}));
   ASSERT_EQ(frames.canvases.size(), 3u);
   EXPECT_EQ(frames.canvases[1][0], 3);
-  EXPECT_EQ(frames.canvases[2][7], 3);     // the corner, doubled: pixels 0-7 of row 0
+  EXPECT_EQ(frames.canvases[2][7], 3); // the corner, doubled: pixels 0-7 of row 0
   EXPECT_EQ(frames.canvases[2][8], 0);
   EXPECT_EQ(frames.canvases[2][1280 + 7], 3);
   EXPECT_EQ(frames.canvases[2][1280 + 8], 0);
@@ -133,7 +135,8 @@ TEST(Recorder, FramesFollowVisibleChanges) {
   ASSERT_NE(file, nullptr);
   ASSERT_NE(file->SColorMap, nullptr);
   const GifColorType paper = file->SColorMap->Colors[0];
-  EXPECT_EQ((paper.Red << 16) | (paper.Green << 8) | paper.Blue, static_cast<int>(lcd_panel_colours[0]));
+  EXPECT_EQ((paper.Red << 16) | (paper.Green << 8) | paper.Blue,
+            static_cast<int>(lcd_panel_colours[0]));
   DGifCloseFile(file, &code);
 }
 
@@ -154,13 +157,12 @@ TEST(Recorder, FrameFolderTimingAndTones) {
   const auto white = screen_of(0), black = screen_of(3);
   recorder->watch(0, white.data());
   recorder->watch(1234, black.data());
-  const std::vector<TimedTone> tones = {{1000, {440, 182}}};  // ten seconds from 1 s
+  const std::vector<TimedTone> tones = {{1000, {440, 182}}}; // ten seconds from 1 s
   ASSERT_TRUE(recorder->finish(2500, black.data(), tones, &error)) << error;
-  EXPECT_EQ(slurp(folder / "frames.ffconcat"),
-            "ffconcat version 1.0\n"
-            "file 'frame-000001.png'\nduration 1.234\n"
-            "file 'frame-000002.png'\nduration 1.266\n"
-            "file 'frame-000002.png'\n");
+  EXPECT_EQ(slurp(folder / "frames.ffconcat"), "ffconcat version 1.0\n"
+                                               "file 'frame-000001.png'\nduration 1.234\n"
+                                               "file 'frame-000002.png'\nduration 1.266\n"
+                                               "file 'frame-000002.png'\n");
   EXPECT_TRUE(fs::is_regular_file(folder / "frame-000001.png"));
   EXPECT_TRUE(fs::is_regular_file(folder / "frame-000002.png"));
   EXPECT_FALSE(fs::exists(folder / "frame-000003.png"));
@@ -168,7 +170,7 @@ TEST(Recorder, FrameFolderTimingAndTones) {
   const std::string wav = slurp(folder / "tones.wav");
   ASSERT_EQ(wav.size(), 44u + 2u * 22050u * 11u);
   EXPECT_EQ(wav[44 + 2 * 22049], 0);
-  EXPECT_NE(wav[44 + 2 * 22050 + 1], 0);  // the first sample of the tone
+  EXPECT_NE(wav[44 + 2 * 22050 + 1], 0); // the first sample of the tone
 }
 
 // A recording with no frame, or that cannot be started, says so and
@@ -188,5 +190,5 @@ TEST(Recorder, NothingRecordedLeavesNoFile) {
   EXPECT_FALSE(error.empty());
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host
