@@ -28,13 +28,15 @@ vistrell::host::PictureVerdict check_picture(const std::filesystem::path& file) 
   host::Platform platform;
   host::PlatformScope scope(platform);
   std::error_code ec;
-  if (!platform.drives().map('C', std::filesystem::absolute(file, ec).parent_path(), nullptr)) return verdict;
+  if (!platform.drives().map('C', std::filesystem::absolute(file, ec).parent_path(), nullptr))
+    return verdict;
   if (reserve_image_store() == 0) {
     const int32_t result = load_picture(("C:\\" + *name).c_str());
     const auto size = host::picture_file_size(file);
     verdict.width = image_width;
     verdict.height = image_height;
-    verdict.loads_whole = result == 0 && size && size->width == image_width && size->height == image_height;
+    verdict.loads_whole =
+        result == 0 && size && size->width == image_width && size->height == image_height;
   }
   release_image_store();
   image_width = image_height = 0;
@@ -42,7 +44,7 @@ vistrell::host::PictureVerdict check_picture(const std::filesystem::path& file) 
   return verdict;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   // The host's own failures (no memory left, a library's exception) end the

@@ -25,8 +25,8 @@ constexpr Glyph glyphs[] = {
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 2, 2}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'.', {0, 0, 0, 0, 2}}, {'s', {0, 3, 6, 1, 6}},
 };
-constexpr int glyph_scale = 2;                    // each font pixel as 2 x 2
-constexpr int glyph_advance = 4 * glyph_scale;    // three columns and a gap
+constexpr int glyph_scale = 2;                 // each font pixel as 2 x 2
+constexpr int glyph_advance = 4 * glyph_scale; // three columns and a gap
 constexpr int label_margin = 2;
 
 const Glyph* glyph_of(char c) {
@@ -41,10 +41,12 @@ void draw_label(std::vector<uint8_t>& cell, const std::string& text) {
   const int box_height = 5 * glyph_scale + 2 * label_margin;
   const int top = ContactSheet::cell_height - box_height;
   const auto at = [&](int x, int y) -> uint8_t& {
-    return cell[static_cast<std::size_t>(y) * ContactSheet::cell_width + static_cast<std::size_t>(x)];
+    return cell[static_cast<std::size_t>(y) * ContactSheet::cell_width +
+                static_cast<std::size_t>(x)];
   };
   for (int y = top; y < ContactSheet::cell_height; ++y)
-    for (int x = 0; x < box_width && x < ContactSheet::cell_width; ++x) at(x, y) = 0;
+    for (int x = 0; x < box_width && x < ContactSheet::cell_width; ++x)
+      at(x, y) = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Glyph* g = glyph_of(text[i]);
     if (g == nullptr) continue;
@@ -55,15 +57,15 @@ void draw_label(std::vector<uint8_t>& cell, const std::string& text) {
         for (int dy = 0; dy < glyph_scale; ++dy)
           for (int dx = 0; dx < glyph_scale; ++dx) {
             const int x = left + col * glyph_scale + dx;
-            if (x < ContactSheet::cell_width) at(x, top + label_margin + row * glyph_scale + dy) = 255;
+            if (x < ContactSheet::cell_width)
+              at(x, top + label_margin + row * glyph_scale + dy) = 255;
           }
       }
     }
   }
 }
 
-
-}  // namespace
+} // namespace
 
 void ContactSheet::add(const uint8_t* screen, uint64_t t_ms) {
   std::vector<uint8_t> cell(static_cast<std::size_t>(cell_width) * cell_height);
@@ -71,7 +73,8 @@ void ContactSheet::add(const uint8_t* screen, uint64_t t_ms) {
     for (int x = 0; x < cell_width; ++x) {
       int sum = 0;
       for (int dy = 0; dy < 2; ++dy) {
-        for (int dx = 0; dx < 2; ++dx) sum += grey_of_level(level_at(screen, 2 * x + dx, 2 * y + dy));
+        for (int dx = 0; dx < 2; ++dx)
+          sum += grey_of_level(level_at(screen, 2 * x + dx, 2 * y + dy));
       }
       cell[static_cast<std::size_t>(y) * cell_width + static_cast<std::size_t>(x)] =
           static_cast<uint8_t>(sum / 4);
@@ -115,4 +118,4 @@ bool ContactSheet::write(const std::filesystem::path& path, std::string* error) 
   return write_png_grey(path, pixels.data(), width(), height(), error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

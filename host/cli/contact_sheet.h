@@ -11,12 +11,12 @@
 namespace vistrell::host {
 
 class ContactSheet {
- public:
+public:
   static constexpr int columns = 4;
-  static constexpr int gap = 4;           // pixels between and around panels
-  static constexpr int cell_width = 320;  // half the panel
+  static constexpr int gap = 4;          // pixels between and around panels
+  static constexpr int cell_width = 320; // half the panel
   static constexpr int cell_height = 120;
-  static constexpr std::size_t max_panels = 120;  // taken during a run (the end's comes on top)
+  static constexpr std::size_t max_panels = 120; // taken during a run (the end's comes on top)
 
   // Adds the visible part of a 61440-byte screen taken at t_ms, with that
   // time written in its bottom left corner ("12.5s").
@@ -28,8 +28,8 @@ class ContactSheet {
   int height() const;
   bool write(const std::filesystem::path& path, std::string* error) const;
 
- private:
-  std::vector<std::vector<uint8_t>> frames_;  // cell_width x cell_height grey each
+private:
+  std::vector<std::vector<uint8_t>> frames_; // cell_width x cell_height grey each
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -24,4 +24,4 @@ std::optional<std::filesystem::path> user_cache_folder();
 // 登録ｿﾌﾄ folder. std::nullopt with a message when that fails.
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

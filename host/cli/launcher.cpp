@@ -11,17 +11,12 @@
 #include "host/cli/options.h"
 #include "host/cli/play_this.h"
 #include "host/common/cp932.h"
-#include "host/platform/drives.h"
-#include "host/platform/handheld_platform.h"
-#include "host/common/png_file.h"
-#include "host/common/version.h"
-#include "host/library/bitmap_library.h"
-#include "host/sound/wav_file.h"
-#include "host/common/cp932.h"
 #include "host/common/panel_colours.h"
 #include "host/common/png_file.h"
 #include "host/common/seconds_text.h"
+#include "host/common/version.h"
 #include "host/headless/headless_frontend.h"
+#include "host/library/bitmap_library.h"
 #include "host/platform/drives.h"
 #include "host/platform/handheld_platform.h"
 #include "host/record/recorder.h"
@@ -53,7 +48,8 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
 }
 
 // The setup for "vistrell PATH...", with the user's folders.
-std::unique_ptr<PlaySetup> play_setup(const CommandLine& cl, const PictureCheck& check, std::string* error) {
+std::unique_ptr<PlaySetup> play_setup(const CommandLine& cl, const PictureCheck& check,
+                                      std::string* error) {
   PlayRequest request;
   request.paths = cl.paths;
   request.delay_ms = cl.delay_ms;
@@ -61,7 +57,8 @@ std::unique_ptr<PlaySetup> play_setup(const CommandLine& cl, const PictureCheck&
   const auto state = user_state_folder();
   const auto cache = user_cache_folder();
   if (!state || !cache) {
-    *error = "no folder for the cache and the memory (neither XDG_CACHE_HOME / XDG_STATE_HOME nor HOME is set)";
+    *error = "no folder for the cache and the memory (neither XDG_CACHE_HOME / XDG_STATE_HOME nor "
+             "HOME is set)";
     return nullptr;
   }
   request.state_folder = *state;
@@ -72,7 +69,8 @@ std::unique_ptr<PlaySetup> play_setup(const CommandLine& cl, const PictureCheck&
 // Takes one panel every --sheet-every seconds up to the end (at most
 // ContactSheet::max_panels; says so on standard error when that cuts the
 // sheet short).
-void schedule_sheet(Machine& machine, ContactSheet& sheet, const CommandLine& cl, std::ostream& err) {
+void schedule_sheet(Machine& machine, ContactSheet& sheet, const CommandLine& cl,
+                    std::ostream& err) {
   const uint64_t end = cl.until_ms.value_or(default_sheet_until_ms);
   Machine* m = &machine;
   uint64_t t = 0;
@@ -80,12 +78,13 @@ void schedule_sheet(Machine& machine, ContactSheet& sheet, const CommandLine& cl
     machine.at_time(t, [m, &sheet, t]() { sheet.add(m->screen(), t); });
   }
   if (t < end) {
-    err << "vistrell: the contact sheet holds " << ContactSheet::max_panels << " panels: they end at "
-        << seconds_text(t - cl.sheet_every_ms) << " s (and the end's); a larger --sheet-every covers the run\n";
+    err << "vistrell: the contact sheet holds " << ContactSheet::max_panels
+        << " panels: they end at " << seconds_text(t - cl.sheet_every_ms)
+        << " s (and the end's); a larger --sheet-every covers the run\n";
   }
 }
 
-}  // namespace
+} // namespace
 
 // The program keeps the last movie in a file of D:\登録ｿﾌﾄ and quietly
 // does without when that folder is missing; a user mapping a fresh folder
@@ -113,7 +112,9 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     err << "vistrell: " << message << '\n';
     return bad_input;
   };
-  cl.window.on_drop = [dropped](const std::vector<std::filesystem::path>& paths) { *dropped = paths; };
+  cl.window.on_drop = [dropped](const std::vector<std::filesystem::path>& paths) {
+    *dropped = paths;
+  };
 
   MachineOptions options;
   std::unique_ptr<PlaySetup> play;
@@ -125,7 +126,8 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
       err << "vistrell: " << play->converted() << " picture" << (play->converted() == 1 ? "" : "s")
           << " converted for the device into " << play->drives().at('C').string() << '\n';
     }
-    for (const auto& [letter, folder] : play->drives()) options.drives[letter] = folder;
+    for (const auto& [letter, folder] : play->drives())
+      options.drives[letter] = folder;
   } else if (cl.delay_ms) {
     return fail("--delay is for a PATH of pictures");
   }
@@ -134,14 +136,16 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     const auto a = demo_drive_a_folder();
     std::error_code ec;
     if (!std::filesystem::is_directory(a, ec)) {
-      return fail("the built-in demo is missing (looked in " + a.string() + "); map drives with --drive");
+      return fail("the built-in demo is missing (looked in " + a.string() +
+                  "); map drives with --drive");
     }
     const auto d = demo_drive_d_folder(&error);
     if (!d) return fail(error);
     options.drives['A'] = a;
     options.drives['D'] = *d;
   }
-  for (const auto& [letter, folder] : cl.drives) options.drives[letter] = folder;
+  for (const auto& [letter, folder] : cl.drives)
+    options.drives[letter] = folder;
 
   if (cl.events) {
     if (!cl.headless && !cl.contact_sheet) return fail("--events needs --headless");
@@ -172,7 +176,9 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     recorder = Recorder::open(*cl.record, record, &error);
     if (!recorder) return fail("--record: " + error);
     Recorder* r = recorder.get();
-    options.watch_screen = [r](uint64_t now_ms, const uint8_t* screen) { r->watch(now_ms, screen); };
+    options.watch_screen = [r](uint64_t now_ms, const uint8_t* screen) {
+      r->watch(now_ms, screen);
+    };
   }
 
   bool headless = cl.headless;
@@ -194,18 +200,21 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     options.until_ms = cl.until_ms;
     // The run limit keeps a looping movie from running for ever; a later
     // --until is the user's own limit.
-    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms) options.limit_ms = cl.until_ms;
+    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms)
+      options.limit_ms = cl.until_ms;
   }
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
   if (!play) warn_without_memory_folder(machine->platform().drives(), err);
   if (!demo) {
-    for (const auto& line : missing_list_lines(machine->platform().drives(), *program)) err << "vistrell: " << line << '\n';
+    for (const auto& line : missing_list_lines(machine->platform().drives(), *program))
+      err << "vistrell: " << line << '\n';
   }
   if (play) {
     PlaySetup* p = play.get();
-    machine->platform().files().watch_opens([p](std::string_view dos_path) { p->opened(dos_path); });
+    machine->platform().files().watch_opens(
+        [p](std::string_view dos_path) { p->opened(dos_path); });
   }
   if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
   if (cl.fail_window) {
@@ -214,7 +223,7 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
 
   std::vector<std::string> problems;
   Machine* m = machine.get();
-  std::vector<char> taken(cl.snapshots.size(), 0);  // per request: its time came
+  std::vector<char> taken(cl.snapshots.size(), 0); // per request: its time came
   for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
     const SnapshotRequest& request = cl.snapshots[i];
     if (!request.t_ms) continue;
@@ -237,8 +246,8 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     const SnapshotRequest& request = cl.snapshots[i];
     if (request.t_ms) {
       if (!taken[i]) {
-        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" + request.file.string() +
-                           ") was not taken: the run ended at " +
+        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" +
+                           request.file.string() + ") was not taken: the run ended at " +
                            seconds_text(machine->shell().now_ms()) + " s");
       }
       continue;
@@ -248,13 +257,15 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
   }
   if (cl.wav) {
     std::vector<Tone> tones;
-    for (const auto& tone : machine->shell().tones()) tones.push_back({tone.pitch, tone.length});
+    for (const auto& tone : machine->shell().tones())
+      tones.push_back({tone.pitch, tone.length});
     std::string why;
     if (!write_tones_wav(*cl.wav, tones, &why)) problems.push_back(why);
   }
   if (recorder) {
     std::vector<TimedTone> tones;
-    for (const auto& tone : machine->shell().tones()) tones.push_back({tone.t_ms, {tone.pitch, tone.length}});
+    for (const auto& tone : machine->shell().tones())
+      tones.push_back({tone.t_ms, {tone.pitch, tone.length}});
     std::string why;
     if (recorder->finish(machine->shell().now_ms(), machine->screen(), tones, &why)) {
       out << "recording: " << cl.record->string() << " (" << recorder->frames() << " frames)\n";
@@ -280,11 +291,12 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     trace_file.close();
     if (trace_file.fail()) problems.push_back("--trace: cannot write " + cl.trace->string());
   }
-  for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
+  for (const auto& problem : problems)
+    err << "vistrell: " << problem << '\n';
   return problems.empty() || status != 0 ? status : output_failed;
 }
 
-}  // namespace
+} // namespace
 
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err, const PictureCheck& check_picture) {
@@ -313,4 +325,4 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   }
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

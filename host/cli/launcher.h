@@ -21,4 +21,4 @@ namespace vistrell::host {
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err, const PictureCheck& check_picture = {});
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -1,12 +1,11 @@
 #include "host/common/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vistrell::host {
 namespace {
@@ -93,7 +92,9 @@ bool AtomicFile::commit(std::string* error, const std::string& why) {
   discard();
   if (error) {
     *error = path_.string() + ": " +
-             (!why.empty() ? why : saved != 0 ? std::strerror(saved) : "cannot write the file");
+             (!why.empty() ? why
+              : saved != 0 ? std::strerror(saved)
+                           : "cannot write the file");
   }
   return false;
 }

@@ -29,7 +29,7 @@ bool write_file_atomically(const std::filesystem::path& path,
 // `path` (or straight to a device such as /dev/null), and a file dropped
 // without commit() is removed, leaving `path` as it was.
 class AtomicFile {
- public:
+public:
   // Opens the temporary file; file() is nullptr and *error says why when
   // it cannot be made.
   AtomicFile(const std::filesystem::path& path, std::string* error);
@@ -45,10 +45,10 @@ class AtomicFile {
   // Closes and removes the temporary file without touching `path`.
   void discard();
 
- private:
-  std::filesystem::path path_;    // as given, for messages
-  std::filesystem::path target_;  // what the rename replaces
-  std::string temporary_;         // empty when written in place
+private:
+  std::filesystem::path path_;   // as given, for messages
+  std::filesystem::path target_; // what the rename replaces
+  std::string temporary_;        // empty when written in place
   std::FILE* out_ = nullptr;
   int fd_ = -1;
 };

@@ -1,10 +1,9 @@
 // Panel pictures through libpng's simplified writing interface.
 #include "host/common/png_file.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
+#include <png.h>
 #include <vector>
 
 #include "device/geometry.h"
@@ -45,7 +44,7 @@ bool write_png(const std::filesystem::path& path, const uint8_t* pixels, int wid
       error);
 }
 
-}  // namespace
+} // namespace
 
 bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
                     std::string* error) {
@@ -81,4 +80,4 @@ bool write_panel_bin(const std::filesystem::path& path, const uint8_t* screen, s
   return write_bytes_atomically(path, std::span<const uint8_t>(screen, SCREEN_BYTES), error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -24,4 +24,4 @@ bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, in
 bool write_png_rgb(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
                    std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "device/records.h"
 #include "host/frontend/frontend.h"
-#include "host/headless/headless_frontend.h"
 #include "host/frontend/input.h"
+#include "host/headless/headless_frontend.h"
 #include "host/services/services.h"
 #include "host/services/trace.h"
-#include "device/records.h"
 
 namespace vistrell::host {
 
@@ -39,7 +39,7 @@ struct MachineOptions {
   // Headless run (used when no frontend is given).
   std::vector<InputEvent> events;
   std::optional<uint64_t> until_ms;
-  std::optional<uint64_t> limit_ms = 3'600'000; // see HeadlessOptions
+  std::optional<uint64_t> limit_ms = 3'600'000;                             // see HeadlessOptions
   std::function<void(uint64_t now_ms, const uint8_t* screen)> watch_screen; // see HeadlessOptions
   // Another frontend (the desktop window); nullptr: headless.
   std::unique_ptr<Frontend> frontend;

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "device/platform.h" // dos_file, FILE_SEEK_*, FILE_EOF
 #include "host/platform/drives.h"
-#include "device/platform.h"  // dos_file, FILE_SEEK_*, FILE_EOF
 
 namespace vistrell::host {
 
 class FileLayer {
- public:
+public:
   explicit FileLayer(const Drives& drives) : drives_(drives) {}
-  ~FileLayer();  // closes every file still open
+  ~FileLayer(); // closes every file still open
   FileLayer(const FileLayer&) = delete;
   FileLayer& operator=(const FileLayer&) = delete;
 
@@ -51,16 +51,18 @@ class FileLayer {
   // Opens asked for since construction, failed ones included.
   uint64_t open_calls() const { return open_calls_; }
   // Called with the DOS path of every file opened from now on (empty: none).
-  void watch_opens(std::function<void(std::string_view dos_path)> observer) { opened_ = std::move(observer); }
+  void watch_opens(std::function<void(std::string_view dos_path)> observer) {
+    opened_ = std::move(observer);
+  }
 
- private:
+private:
   bool owns(dos_file* file) const { return file != nullptr && open_.count(file) != 0; }
 
   const Drives& drives_;
-  std::unordered_set<dos_file*> open_;  // files of this layer not yet closed
-  int fail_opens_ = 0;                  // opens left to fail on purpose
+  std::unordered_set<dos_file*> open_; // files of this layer not yet closed
+  int fail_opens_ = 0;                 // opens left to fail on purpose
   uint64_t open_calls_ = 0;
   std::function<void(std::string_view)> opened_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -8,7 +8,8 @@ namespace vistrell::host {
 Palette palette_of(Tint tint) {
   const PanelColours& colours = tint == Tint::lcd ? lcd_panel_colours : grey_panel_colours;
   Palette p{};
-  for (std::size_t level = 0; level < p.size(); ++level) p[level] = 0xFF000000u | colours[level];
+  for (std::size_t level = 0; level < p.size(); ++level)
+    p[level] = 0xFF000000u | colours[level];
   return p;
 }
 
@@ -29,4 +30,4 @@ void convert_panel(const uint8_t* screen, const Palette& palette, uint32_t* pixe
   }
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -11,8 +11,8 @@
 
 #include "host/common/png_file.h"
 #include "host/frontend/input.h"
-#include "host/text/font.h"
 #include "host/sound/wav_file.h"
+#include "host/text/font.h"
 
 namespace vistrell::host {
 
@@ -89,7 +89,7 @@ void play_tones(void* player, Uint8* stream, int bytes) {
       std::span<int16_t>(reinterpret_cast<int16_t*>(stream), count));
 }
 
-}  // namespace
+} // namespace
 
 uint64_t rest_ms(const QueueState& state) {
   const uint64_t pause = idle_pause_ms(state);
@@ -101,15 +101,14 @@ uint64_t rest_ms(const QueueState& state) {
   if (pause == 0 || state.idle_chain < resting_after) return pause;
   uint64_t rest = long_rest;
   if (state.next_deadline_ms)
-    rest = std::min(rest, *state.next_deadline_ms > state.now_ms ? *state.next_deadline_ms - state.now_ms
-                                                                 : uint64_t{0});
+    rest = std::min(rest, *state.next_deadline_ms > state.now_ms
+                              ? *state.next_deadline_ms - state.now_ms
+                              : uint64_t{0});
   return std::max(rest, pause);
 }
 
 WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
-    : options_(options),
-      keys_(std::move(keys)),
-      palette_(palette_of(options.tint)),
+    : options_(options), keys_(std::move(keys)), palette_(palette_of(options.tint)),
       start_(std::chrono::steady_clock::now()) {}
 
 WindowFrontend::~WindowFrontend() {
@@ -143,8 +142,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
     // only tests and benchmarks ask for them by name.
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (!asked || std::string_view(asked).find(driver) == std::string_view::npos)
-      return fail("no display (SDL found only its \"" + std::string(driver) +
-                  "\" driver)");
+      return fail("no display (SDL found only its \"" + std::string(driver) + "\" driver)");
   }
 
   const int tall = rows_per_panel_row(options.aspect);
@@ -204,7 +202,7 @@ void WindowFrontend::send_key(InputSink& sink, uint16_t code, bool shift, bool c
 }
 
 void WindowFrontend::request_close(InputSink& sink) {
-  if (close_in_this_pass_) return;  // the window's close and SDL's quit come as a pair
+  if (close_in_this_pass_) return; // the window's close and SDL's quit come as a pair
   close_in_this_pass_ = true;
   if (!close_sent_) {
     close_sent_ = true;
@@ -279,39 +277,39 @@ bool WindowFrontend::dropped(const SDL_Event& event, InputSink& sink) {
 bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
   bool delivered = false;
   switch (event.type) {
-    case SDL_QUIT:
+  case SDL_QUIT:
+    request_close(sink);
+    delivered = true;
+    break;
+  case SDL_WINDOWEVENT:
+    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
       request_close(sink);
       delivered = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        request_close(sink);
-        delivered = true;
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        force_present_ = true;
-      }
-      break;
-    case SDL_KEYDOWN:
-      key_down(event.key, sink, delivered);
-      break;
-    case SDL_KEYUP:
-      key_up(event.key, sink, delivered);
-      break;
-    case SDL_DROPBEGIN:
-    case SDL_DROPFILE:
-    case SDL_DROPCOMPLETE:
-      delivered = dropped(event, sink);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (in_hand_over_ && !back_sent_) {
-        back_sent_ = true;
-        sink.back(now_ms());
-        delivered = true;
-      }
-      break;
-    default:
-      break;
+    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      force_present_ = true;
+    }
+    break;
+  case SDL_KEYDOWN:
+    key_down(event.key, sink, delivered);
+    break;
+  case SDL_KEYUP:
+    key_up(event.key, sink, delivered);
+    break;
+  case SDL_DROPBEGIN:
+  case SDL_DROPFILE:
+  case SDL_DROPCOMPLETE:
+    delivered = dropped(event, sink);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    if (in_hand_over_ && !back_sent_) {
+      back_sent_ = true;
+      sink.back(now_ms());
+      delivered = true;
+    }
+    break;
+  default:
+    break;
   }
   return delivered;
 }
@@ -319,7 +317,8 @@ bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
 bool WindowFrontend::handle_pending(InputSink& sink) {
   bool delivered = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) delivered = handle(event, sink) || delivered;
+  while (SDL_PollEvent(&event) != 0)
+    delivered = handle(event, sink) || delivered;
   return delivered;
 }
 
@@ -330,7 +329,8 @@ bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
     if (!timeout_ms)
       got = SDL_WaitEvent(&event);
     else
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
+      got =
+          SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
     bool delivered = got != 0 && handle(event, sink);
     return handle_pending(sink) || delivered;
   }
@@ -348,7 +348,7 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   close_in_this_pass_ = false;
   bool delivered = handle_pending(sink);
 
-  std::optional<uint64_t> until;  // nullopt: until input
+  std::optional<uint64_t> until; // nullopt: until input
   uint64_t now = now_ms();
   if (state.empty) {
     until = state.next_deadline_ms;
@@ -457,7 +457,7 @@ bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const 
 
 void WindowFrontend::draw_shell_screen() {
   if (!shell_screen_) shell_screen_ = std::make_unique<ScreenMemory>();
-  shell_screen_->fill(0x55);  // light grey everywhere
+  shell_screen_->fill(0x55); // light grey everywhere
   if (!shell_text_tried_) {
     shell_text_tried_ = true;
     std::string why;
@@ -497,7 +497,8 @@ std::string WindowFrontend::title() const { return SDL_GetWindowTitle(window_.ge
 void WindowFrontend::toggle_fullscreen() {
   const uint32_t flags = SDL_GetWindowFlags(window_.get());
   const bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(), full ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  SDL_SetWindowFullscreen(window_.get(),
+                          full ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
   force_present_ = true;
 }
 
@@ -516,4 +517,4 @@ void WindowFrontend::take_snapshot() {
   SDL_SetWindowTitle(window_.get(), (title_ + " - " + text).c_str());
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host
