@@ -1,5 +1,5 @@
 // A contact sheet: panels taken during a run, shrunk to half size and laid
-// out in a grid of one greyscale PNG.
+// out in a grid of one greyscale PNG, each labelled with its time.
 #pragma once
 #include "host/host_only.h"
 
@@ -16,9 +16,11 @@ public:
   static constexpr int gap = 4;          // pixels between and around panels
   static constexpr int cell_width = 320; // half the panel
   static constexpr int cell_height = 120;
+  static constexpr std::size_t max_panels = 120; // taken during a run (the end's comes on top)
 
-  // Adds the visible part of a 61440-byte screen.
-  void add(const uint8_t* screen);
+  // Adds the visible part of a 61440-byte screen taken at t_ms, with that
+  // time written in its bottom left corner ("12.5s").
+  void add(const uint8_t* screen, uint64_t t_ms);
   std::size_t size() const { return frames_.size(); }
   // Grey pixels of the whole sheet (width() x height()); empty without frames.
   std::vector<uint8_t> compose() const;

@@ -10,17 +10,33 @@ std::filesystem::path demo_drive_a_folder() { return builtin_library_folder() / 
 
 std::filesystem::path demo_tour_file() { return builtin_library_folder() / "demo" / "tour.events"; }
 
+namespace {
+
+std::optional<std::filesystem::path> user_folder(const char* variable, const char* below_home) {
+  if (const char* xdg = std::getenv(variable); xdg && *xdg == '/')
+    return std::filesystem::path(xdg);
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / below_home;
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> user_state_folder() {
+  return user_folder("XDG_STATE_HOME", ".local/state");
+}
+
+std::optional<std::filesystem::path> user_cache_folder() {
+  return user_folder("XDG_CACHE_HOME", ".cache");
+}
+
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error) {
-  std::filesystem::path state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-    state = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    state = std::filesystem::path(home) / ".local" / "state";
-  } else {
+  const auto state = user_state_folder();
+  if (!state) {
     *error = "no folder for the demo's drive D: (neither XDG_STATE_HOME nor HOME is set)";
     return std::nullopt;
   }
-  const auto drive = state / "vistrell" / "D";
+  const auto drive = *state / "vistrell" / "D";
   std::error_code ec;
   std::filesystem::create_directories(drive / "登録ｿﾌﾄ", ec);
   if (ec || !std::filesystem::is_directory(drive, ec)) {

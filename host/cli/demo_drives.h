@@ -15,6 +15,11 @@ namespace vistrell::host {
 std::filesystem::path demo_drive_a_folder();
 // The events of the demo tour used for a contact sheet of the demo.
 std::filesystem::path demo_tour_file();
+// The user's state and cache folders: $XDG_STATE_HOME (else
+// ~/.local/state) and $XDG_CACHE_HOME (else ~/.cache); a variable counts
+// only when it holds an absolute path. std::nullopt without HOME either.
+std::optional<std::filesystem::path> user_state_folder();
+std::optional<std::filesystem::path> user_cache_folder();
 // ${XDG_STATE_HOME:-$HOME/.local/state}/vistrell/D, created with its
 // 登録ｿﾌﾄ folder. std::nullopt with a message when that fails.
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error);

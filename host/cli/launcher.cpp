@@ -9,13 +9,17 @@
 #include "host/cli/contact_sheet.h"
 #include "host/cli/demo_drives.h"
 #include "host/cli/options.h"
+#include "host/cli/play_this.h"
 #include "host/common/cp932.h"
+#include "host/common/panel_colours.h"
 #include "host/common/png_file.h"
+#include "host/common/seconds_text.h"
 #include "host/common/version.h"
 #include "host/headless/headless_frontend.h"
 #include "host/library/bitmap_library.h"
 #include "host/platform/drives.h"
 #include "host/platform/handheld_platform.h"
+#include "host/record/recorder.h"
 #include "host/sound/wav_file.h"
 #ifdef VISTRELL_HAVE_WINDOW
 #include "host/window/window_frontend.h"
@@ -27,21 +31,10 @@ namespace {
 constexpr int bad_input = 2;
 // The program ended normally but an output could not be made.
 constexpr int output_failed = 1;
-constexpr std::size_t max_sheet_frames = 120;
 
 bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::string* error) {
   return request.format == SnapshotFormat::bin ? write_panel_bin(request.file, screen, error)
                                                : write_panel_png(request.file, screen, error);
-}
-
-// Milliseconds as seconds with the decimals they need: "4000", "2.5", "0.001".
-std::string seconds_text(uint64_t ms) {
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000 == 0) return text;
-  std::string decimals = std::to_string(1000 + ms % 1000).substr(1);
-  while (decimals.back() == '0')
-    decimals.pop_back();
-  return text + "." + decimals;
 }
 
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
@@ -52,6 +45,43 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
   *error = "this build has no window frontend";
   return nullptr;
 #endif
+}
+
+// The setup for "vistrell PATH...", with the user's folders.
+std::unique_ptr<PlaySetup> play_setup(const CommandLine& cl, const PictureCheck& check,
+                                      std::string* error) {
+  PlayRequest request;
+  request.paths = cl.paths;
+  request.delay_ms = cl.delay_ms;
+  request.check = check;
+  const auto state = user_state_folder();
+  const auto cache = user_cache_folder();
+  if (!state || !cache) {
+    *error = "no folder for the cache and the memory (neither XDG_CACHE_HOME / XDG_STATE_HOME nor "
+             "HOME is set)";
+    return nullptr;
+  }
+  request.state_folder = *state;
+  request.cache_folder = *cache;
+  return prepare_play(request, error);
+}
+
+// Takes one panel every --sheet-every seconds up to the end (at most
+// ContactSheet::max_panels; says so on standard error when that cuts the
+// sheet short).
+void schedule_sheet(Machine& machine, ContactSheet& sheet, const CommandLine& cl,
+                    std::ostream& err) {
+  const uint64_t end = cl.until_ms.value_or(default_sheet_until_ms);
+  Machine* m = &machine;
+  uint64_t t = 0;
+  for (; t < end && t / cl.sheet_every_ms < ContactSheet::max_panels; t += cl.sheet_every_ms) {
+    machine.at_time(t, [m, &sheet, t]() { sheet.add(m->screen(), t); });
+  }
+  if (t < end) {
+    err << "vistrell: the contact sheet holds " << ContactSheet::max_panels
+        << " panels: they end at " << seconds_text(t - cl.sheet_every_ms)
+        << " s (and the end's); a larger --sheet-every covers the run\n";
+  }
 }
 
 } // namespace
@@ -71,27 +101,37 @@ static void warn_without_memory_folder(const Drives& drives, std::ostream& err) 
          "the last movie will not be remembered\n";
 }
 
-int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
-                 std::ostream& err) {
+namespace {
+
+// One run of the program for the command line. Paths dropped on the
+// window during it go to *dropped.
+int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostream& err,
+             const PictureCheck& check_picture, std::vector<std::filesystem::path>* dropped) {
   std::string error;
   const auto fail = [&](const std::string& message) {
     err << "vistrell: " << message << '\n';
     return bad_input;
   };
-  auto parsed = parse_command_line(args, &error);
-  if (!parsed) return fail(error);
-  CommandLine& cl = *parsed;
-  if (cl.help) {
-    out << usage_text();
-    return 0;
-  }
-  if (cl.version) {
-    out << version_line("vistrell") << "data folder: " << builtin_library_folder().string() << '\n';
-    return 0;
-  }
+  cl.window.on_drop = [dropped](const std::vector<std::filesystem::path>& paths) {
+    *dropped = paths;
+  };
 
   MachineOptions options;
-  const bool demo = cl.drives.empty();
+  std::unique_ptr<PlaySetup> play;
+  if (!cl.paths.empty()) {
+    if (!cl.drives.empty()) return fail("give either PATH or --drive, not both");
+    play = play_setup(cl, check_picture, &error);
+    if (!play) return fail(error);
+    if (play->converted() > 0) {
+      err << "vistrell: " << play->converted() << " picture" << (play->converted() == 1 ? "" : "s")
+          << " converted for the device into " << play->drives().at('C').string() << '\n';
+    }
+    for (const auto& [letter, folder] : play->drives())
+      options.drives[letter] = folder;
+  } else if (cl.delay_ms) {
+    return fail("--delay is for a PATH of pictures");
+  }
+  const bool demo = cl.drives.empty() && !play;
   if (demo) {
     const auto a = demo_drive_a_folder();
     std::error_code ec;
@@ -127,6 +167,20 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   options.far_heap = cl.far_heap;
   options.battery = cl.battery;
 
+  if (cl.record && !cl.headless) return fail("--record needs --headless");
+  std::unique_ptr<Recorder> recorder;
+  if (cl.record) {
+    RecordOptions record;
+    record.scale = cl.record_scale;
+    record.colours = cl.window.tint == Tint::lcd ? lcd_panel_colours : grey_panel_colours;
+    recorder = Recorder::open(*cl.record, record, &error);
+    if (!recorder) return fail("--record: " + error);
+    Recorder* r = recorder.get();
+    options.watch_screen = [r](uint64_t now_ms, const uint8_t* screen) {
+      r->watch(now_ms, screen);
+    };
+  }
+
   bool headless = cl.headless;
   if (!headless) {
     options.frontend = open_window(cl, &error);
@@ -152,7 +206,16 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
-  warn_without_memory_folder(machine->platform().drives(), err);
+  if (!play) warn_without_memory_folder(machine->platform().drives(), err);
+  if (!demo) {
+    for (const auto& line : missing_list_lines(machine->platform().drives(), *program))
+      err << "vistrell: " << line << '\n';
+  }
+  if (play) {
+    PlaySetup* p = play.get();
+    machine->platform().files().watch_opens(
+        [p](std::string_view dos_path) { p->opened(dos_path); });
+  }
   if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
   if (cl.fail_window) {
     machine->shell().fail_next_window_creations(1);
@@ -172,13 +235,7 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   }
   ContactSheet sheet;
   const bool want_sheet = headless && cl.contact_sheet.has_value();
-  if (want_sheet) {
-    const uint64_t end = cl.until_ms.value_or(default_sheet_until_ms);
-    for (uint64_t t = 0; t < end && t / cl.sheet_every_ms < max_sheet_frames;
-         t += cl.sheet_every_ms) {
-      machine->at_time(t, [m, &sheet]() { sheet.add(m->screen()); });
-    }
-  }
+  if (want_sheet) schedule_sheet(*machine, sheet, cl, err);
 
   std::optional<CloseOnSignals> close_on_signals;
   if (headless) close_on_signals.emplace();
@@ -205,8 +262,24 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     std::string why;
     if (!write_tones_wav(*cl.wav, tones, &why)) problems.push_back(why);
   }
+  if (recorder) {
+    std::vector<TimedTone> tones;
+    for (const auto& tone : machine->shell().tones())
+      tones.push_back({tone.t_ms, {tone.pitch, tone.length}});
+    std::string why;
+    if (recorder->finish(machine->shell().now_ms(), machine->screen(), tones, &why)) {
+      out << "recording: " << cl.record->string() << " (" << recorder->frames() << " frames)\n";
+    } else {
+      problems.push_back(why);
+    }
+  }
+  if (play) {
+    machine->platform().files().watch_opens({});
+    std::string why;
+    if (!play->keep_memory(&why)) problems.push_back(why);
+  }
   if (want_sheet) {
-    sheet.add(machine->screen());
+    sheet.add(machine->screen(), machine->shell().now_ms());
     std::string why;
     if (sheet.write(*cl.contact_sheet, &why)) {
       out << "contact sheet: " << cl.contact_sheet->string() << '\n';
@@ -221,6 +294,35 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   for (const auto& problem : problems)
     err << "vistrell: " << problem << '\n';
   return problems.empty() || status != 0 ? status : output_failed;
+}
+
+} // namespace
+
+int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
+                 std::ostream& err, const PictureCheck& check_picture) {
+  std::string error;
+  auto parsed = parse_command_line(args, &error);
+  if (!parsed) {
+    err << "vistrell: " << error << '\n';
+    return bad_input;
+  }
+  CommandLine& cl = *parsed;
+  if (cl.help) {
+    out << usage_text();
+    return 0;
+  }
+  if (cl.version) {
+    out << version_line("vistrell") << "data folder: " << builtin_library_folder().string() << '\n';
+    return 0;
+  }
+  for (;;) {
+    std::vector<std::filesystem::path> dropped;
+    const int status = run_once(cl, entry, out, err, check_picture, &dropped);
+    if (dropped.empty()) return status;
+    // What was dropped on the window plays next, in place of the drives.
+    cl.paths = std::move(dropped);
+    cl.drives.clear();
+  }
 }
 
 } // namespace vistrell::host

@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "host/cli/play_this.h"
 #include "host/machine/machine.h"
 
 namespace vistrell::host {
 
 // Arguments after the program name. Returns the exit status: the program's
 // exit value, 0 after --help or --version, 2 for bad options or input
-// before the start.
+// before the start. `check_picture` tells how the program's loader takes a
+// picture, for a slideshow of "vistrell PATH..." (empty: every picture is
+// converted).
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, const PictureCheck& check_picture = {});
 
 } // namespace vistrell::host

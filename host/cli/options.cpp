@@ -327,6 +327,42 @@ const OptionSpec option_table[] = {
        cl.sheet_every_ms = *every;
        return "";
      }},
+    {"--record", "FILE.gif|DIR/",
+     "headless: the panel as an animated GIF, or into folder DIR\n"
+     "as numbered PNG frames, frames.ffconcat (their timing for\n"
+     "ffmpeg) and tones.wav; with the --tint of the window",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       if (value.empty()) return bad(option, "wants FILE.gif or a folder DIR/");
+       std::filesystem::path path = std::string(value);
+       std::error_code ec;
+       const bool folder = !path.has_filename() || std::filesystem::is_directory(path, ec);
+       if (!folder && upper(path.extension().string()) != ".GIF")
+         return bad(option, "\"" + std::string(value) +
+                                "\" must end in .gif, or in / for a folder of frames");
+       // A folder of frames is made when missing, in a folder that exists.
+       if (!parent_exists(path.has_filename() ? path : path.parent_path()))
+         return bad(option, "no folder for \"" + std::string(value) + "\"");
+       cl.record = std::move(path);
+       return "";
+     }},
+    {"--record-scale", "N", "each panel pixel as N x N pixels in the recording, 1-16",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       const auto n = parse_whole<int>(value);
+       if (!n || *n < 1 || *n > 16)
+         return bad(option, "wants 1-16, got \"" + std::string(value) + "\"");
+       cl.record_scale = *n;
+       return "";
+     }},
+    {"--delay", "SECONDS",
+     "with PATH of pictures: go on to the next one after that\n"
+     "long (0.1-600) instead of waiting for Enter",
+     [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
+       const auto ms = parse_seconds(value);
+       if (!ms || *ms < 100 || *ms > 600'000)
+         return bad(option, "wants 0.1-600 seconds, got \"" + std::string(value) + "\"");
+       cl.delay_ms = *ms;
+       return "";
+     }},
     {"--battery", "N", "battery state: 0-3 levels, 4 mains (default: the host's)",
      [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
        const auto n = parse_whole<int>(value);
@@ -402,11 +438,14 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
   while (!reader.done()) {
     std::optional<std::string_view> inline_value;
     const std::string_view option = reader.next(&inline_value);
+    if (!option.starts_with("-")) {
+      // What to play: a drive folder, a script, pictures.
+      cl.paths.emplace_back(std::string(option));
+      continue;
+    }
     const OptionSpec* spec = find_option(option);
     if (spec == nullptr) {
-      *error = option.starts_with("-")
-                   ? "unknown option " + std::string(option) + " (see --help)"
-                   : "unexpected argument \"" + std::string(option) + "\" (see --help)";
+      *error = "unknown option " + std::string(option) + " (see --help)";
       return std::nullopt;
     }
     std::string_view value;
@@ -434,8 +473,10 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
 std::string usage_text() {
   constexpr std::size_t help_column = 23; // where each option's help starts
   std::string out =
-      "usage: vistrell [options]\n"
-      "Plays VISTRELL movies on an emulated handheld; without --drive, the built-in demo.\n\n";
+      "usage: vistrell [options] [PATH...]\n"
+      "Plays VISTRELL movies on an emulated handheld; without --drive, the built-in demo.\n"
+      "PATH plays what it names: a folder laid out as a drive (DATA\\VISTRELL\\VISTRELL.TXT),\n"
+      "a movie script (.TXT), or pictures (files or a folder of them) as a slideshow.\n\n";
   for (const OptionSpec& o : option_table) {
     if (o.hidden) continue;
     std::string head = "  " + std::string(o.name);

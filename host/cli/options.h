@@ -44,7 +44,11 @@ struct CommandLine {
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> contact_sheet;
   uint64_t sheet_every_ms = default_sheet_every_ms;
-  bool fail_window = false; // hidden: window creation fails (tests of exit 255)
+  std::optional<std::filesystem::path> record; // FILE.gif, or a folder of frames
+  int record_scale = 1;
+  std::optional<uint64_t> delay_ms;         // a slideshow's wait between pictures
+  std::vector<std::filesystem::path> paths; // what to play ("vistrell PATH...")
+  bool fail_window = false;                 // hidden: window creation fails (tests of exit 255)
 };
 
 // Parses the arguments after the program name. std::nullopt with one line

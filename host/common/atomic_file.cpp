@@ -19,71 +19,98 @@ mode_t new_file_mode() {
 
 } // namespace
 
-bool write_file_atomically(const std::filesystem::path& path,
-                           const std::function<bool(std::FILE*, std::string*)>& write,
-                           std::string* error) {
-  std::string why;
-  const auto fail = [&](std::string message) {
-    if (error) *error = path.string() + ": " + (why.empty() ? std::move(message) : why);
-    return false;
+AtomicFile::AtomicFile(const std::filesystem::path& path, std::string* error)
+    : path_(path), target_(path) {
+  const auto fail = [&](int saved) {
+    if (error) *error = path_.string() + ": " + std::strerror(saved);
   };
   std::error_code ec;
-  std::filesystem::path target = path;
   const auto status = std::filesystem::status(path, ec);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     // A device or a pipe: nothing to replace, the bytes go straight to it.
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return fail(std::strerror(errno));
-    errno = 0;
-    bool ok = write(out, &why);
-    int saved = errno;
-    if (std::fclose(out) != 0 && ok) {
-      ok = false;
-      saved = errno;
-    }
-    if (!ok) return fail(saved != 0 ? std::strerror(saved) : "cannot write the file");
-    return true;
+    out_ = std::fopen(path.c_str(), "wb");
+    if (out_ == nullptr) fail(errno);
+    return;
   }
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) {
     const auto resolved = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) target = resolved;
+    if (!ec) target_ = resolved;
   }
   const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+      target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+  std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) {
+    fail(errno);
+    return;
+  }
   // mkostemp makes the file private; give it the mode of a fresh file, or
   // the mode of the file it replaces.
   struct stat old {};
-  ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : new_file_mode());
-  std::FILE* out = ::fdopen(fd, "wb");
-  if (out == nullptr) {
+  ::fchmod(fd, ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : new_file_mode());
+  out_ = ::fdopen(fd, "wb");
+  if (out_ == nullptr) {
     const int saved = errno;
     ::close(fd);
     ::unlink(name.c_str());
-    return fail(std::strerror(saved));
+    fail(saved);
+    return;
   }
-  errno = 0;
-  bool ok = write(out, &why);
+  fd_ = fd;
+  temporary_ = std::move(name);
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+  if (out_ != nullptr) std::fclose(out_);
+  out_ = nullptr;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool AtomicFile::commit(std::string* error, const std::string& why) {
   int saved = errno;
-  if (ok && (std::fflush(out) != 0 || ::fsync(fd) != 0)) {
+  bool ok = out_ != nullptr && why.empty();
+  if (ok && (std::ferror(out_) != 0 || std::fflush(out_) != 0 || (fd_ >= 0 && ::fsync(fd_) != 0))) {
     ok = false;
     saved = errno;
   }
-  if (std::fclose(out) != 0 && ok) {
+  if (out_ != nullptr && std::fclose(out_) != 0 && ok) {
     ok = false;
     saved = errno;
   }
-  if (ok && ::rename(name.c_str(), target.c_str()) != 0) {
+  out_ = nullptr;
+  if (ok && !temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
     ok = false;
     saved = errno;
   }
-  if (!ok) {
-    ::unlink(name.c_str());
-    return fail(saved != 0 ? std::strerror(saved) : "cannot write the file");
+  if (ok) {
+    temporary_.clear();
+    return true;
   }
-  return true;
+  discard();
+  if (error) {
+    *error = path_.string() + ": " +
+             (!why.empty() ? why
+              : saved != 0 ? std::strerror(saved)
+                           : "cannot write the file");
+  }
+  return false;
+}
+
+bool write_file_atomically(const std::filesystem::path& path,
+                           const std::function<bool(std::FILE*, std::string*)>& write,
+                           std::string* error) {
+  AtomicFile file(path, error);
+  if (file.file() == nullptr) return false;
+  std::string why;
+  errno = 0;
+  if (!write(file.file(), &why)) {
+    const int saved = errno;
+    if (why.empty()) why = saved != 0 ? std::strerror(saved) : "cannot write the file";
+  }
+  return file.commit(error, why);
 }
 
 bool write_bytes_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,

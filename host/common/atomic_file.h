@@ -24,6 +24,35 @@ bool write_file_atomically(const std::filesystem::path& path,
                            const std::function<bool(std::FILE*, std::string*)>& write,
                            std::string* error);
 
+// A file written a piece at a time over a longer while (a recording), with
+// the same promise: until commit() the bytes go to a temporary file beside
+// `path` (or straight to a device such as /dev/null), and a file dropped
+// without commit() is removed, leaving `path` as it was.
+class AtomicFile {
+public:
+  // Opens the temporary file; file() is nullptr and *error says why when
+  // it cannot be made.
+  AtomicFile(const std::filesystem::path& path, std::string* error);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  std::FILE* file() const { return out_; }
+  // Flushes, syncs and renames the file to its path; false with one line
+  // "PATH: why" in *error (`why`, when given, is the writer's own reason).
+  // The file is closed either way.
+  bool commit(std::string* error, const std::string& why = "");
+  // Closes and removes the temporary file without touching `path`.
+  void discard();
+
+private:
+  std::filesystem::path path_;   // as given, for messages
+  std::filesystem::path target_; // what the rename replaces
+  std::string temporary_;        // empty when written in place
+  std::FILE* out_ = nullptr;
+  int fd_ = -1;
+};
+
 // The same for bytes held in memory.
 bool write_bytes_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                             std::string* error);

@@ -16,8 +16,11 @@ uint8_t grey_of_level(uint8_t level) {
   return greys[level & 3];
 }
 
-bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
-                    std::string* error) {
+namespace {
+
+// Pixels of a libpng simplified format (PNG_FORMAT_GRAY or PNG_FORMAT_RGB).
+bool write_png(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
+               png_uint_32 format, std::string* error) {
   auto fail = [&](const std::string& message) {
     if (error) *error = path.string() + ": " + message;
     return false;
@@ -29,16 +32,28 @@ bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, in
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_GRAY;
+  image.format = format;
   return write_file_atomically(
       path,
       [&](std::FILE* out, std::string* why) {
-        if (png_image_write_to_stdio(&image, out, 0, pixels, width, nullptr)) return true;
+        if (png_image_write_to_stdio(&image, out, 0, pixels, 0, nullptr)) return true;
         *why = image.message[0] != '\0' ? image.message : "cannot write PNG";
         png_image_free(&image);
         return false;
       },
       error);
+}
+
+} // namespace
+
+bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
+                    std::string* error) {
+  return write_png(path, pixels, width, height, PNG_FORMAT_GRAY, error);
+}
+
+bool write_png_rgb(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
+                   std::string* error) {
+  return write_png(path, pixels, width, height, PNG_FORMAT_RGB, error);
 }
 
 bool write_panel_png(const std::filesystem::path& path, const uint8_t* screen, std::string* error) {

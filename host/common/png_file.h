@@ -20,5 +20,8 @@ bool write_panel_bin(const std::filesystem::path& path, const uint8_t* screen, s
 // Width and height must be 1 .. 65535.
 bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
                     std::string* error);
+// The same for red, green, blue bytes a pixel.
+bool write_png_rgb(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
+                   std::string* error);
 
 } // namespace vistrell::host

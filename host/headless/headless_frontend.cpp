@@ -173,6 +173,7 @@ void HeadlessFrontend::close_then_end(bool& close_sent, InputSink& sink) const {
 }
 
 void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
+  if (options_.watch_screen && state.screen != nullptr) options_.watch_screen(now_, state.screen);
   if (close_signalled.exchange(false)) {
     // A signal is the user's close; another one while closing ends the loop.
     close_then_end(signal_close_sent_, sink);

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct HeadlessOptions {
   // Close is sent when the clock reaches this, whatever else is scheduled,
   // so a movie that loops for ever still ends (nullopt: no limit).
   std::optional<uint64_t> limit_ms = 3'600'000;
+  // Shown the screen (61440 bytes) and the clock each time the shell looks
+  // for the next message, that is after every dispatched message (for
+  // recordings; empty: nothing is called).
+  std::function<void(uint64_t now_ms, const uint8_t* screen)> watch_screen;
 };
 
 // While one lives, SIGTERM and SIGHUP ask a headless run to close, as the

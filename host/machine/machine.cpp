@@ -55,6 +55,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
     h.events = std::move(options.events);
     h.until_ms = options.until_ms;
     h.limit_ms = options.limit_ms;
+    h.watch_screen = std::move(options.watch_screen);
     auto headless = std::make_unique<HeadlessFrontend>(std::move(h));
     m->headless_ = headless.get();
     m->frontend_ = std::move(headless);

@@ -39,7 +39,8 @@ struct MachineOptions {
   // Headless run (used when no frontend is given).
   std::vector<InputEvent> events;
   std::optional<uint64_t> until_ms;
-  std::optional<uint64_t> limit_ms = 3'600'000; // see HeadlessOptions
+  std::optional<uint64_t> limit_ms = 3'600'000;                             // see HeadlessOptions
+  std::function<void(uint64_t now_ms, const uint8_t* screen)> watch_screen; // see HeadlessOptions
   // Another frontend (the desktop window); nullptr: headless.
   std::unique_ptr<Frontend> frontend;
   // Draw text with the installed Japanese font (off: text is only traced).

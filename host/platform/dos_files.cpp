@@ -281,6 +281,7 @@ dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
   file->buffer = std::make_unique_for_overwrite<uint8_t[]>(buffer_size);
   dos_file* raw = file.release();
   open_.insert(raw);
+  if (opened_) opened_(dos_path);
   return raw;
 }
 

@@ -5,6 +5,7 @@
 #include "host/host_only.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 
@@ -49,6 +50,10 @@ public:
   std::size_t open_files() const { return open_.size(); }
   // Opens asked for since construction, failed ones included.
   uint64_t open_calls() const { return open_calls_; }
+  // Called with the DOS path of every file opened from now on (empty: none).
+  void watch_opens(std::function<void(std::string_view dos_path)> observer) {
+    opened_ = std::move(observer);
+  }
 
 private:
   bool owns(dos_file* file) const { return file != nullptr && open_.count(file) != 0; }
@@ -57,6 +62,7 @@ private:
   std::unordered_set<dos_file*> open_; // files of this layer not yet closed
   int fail_opens_ = 0;                 // opens left to fail on purpose
   uint64_t open_calls_ = 0;
+  std::function<void(std::string_view)> opened_;
 };
 
 } // namespace vistrell::host

@@ -94,18 +94,27 @@ bool TonePlayer::idle() const {
   return played_ == length_ && waiting_.empty();
 }
 
-bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>& tones,
-                     std::string* error) {
-  uint64_t samples = 0;
-  for (const Tone& t : tones) {
-    samples += tone_sample_count(t, wav_sample_rate);
-    if (samples > wav_max_samples) {
-      if (error) {
-        *error = path.string() + ": the tones last longer than one WAV file holds (" +
-                 std::to_string(wav_max_samples / wav_sample_rate / 3600) + " hours)";
-      }
-      return false;
+namespace {
+
+// A stretch of the file: `gap` samples of silence, then the tone.
+struct Segment {
+  uint64_t gap;
+  Tone tone;
+};
+
+bool write_segments_wav(const std::filesystem::path& path, const std::vector<Segment>& segments,
+                        uint64_t trailing_silence, std::string* error) {
+  uint64_t samples = trailing_silence;
+  for (const Segment& s : segments) {
+    samples += s.gap + tone_sample_count(s.tone, wav_sample_rate);
+    if (samples > wav_max_samples) break;
+  }
+  if (samples > wav_max_samples) {
+    if (error) {
+      *error = path.string() + ": the tones last longer than one WAV file holds (" +
+               std::to_string(wav_max_samples / wav_sample_rate / 3600) + " hours)";
     }
+    return false;
   }
   const auto data_bytes = static_cast<uint32_t>(samples * 2);
   return write_file_atomically(
@@ -129,21 +138,54 @@ bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>&
         if (std::fwrite(header, 1, sizeof header, out) != sizeof header) return false;
         std::vector<int16_t> stretch(stretch_samples);
         std::vector<uint8_t> bytes(stretch_samples * 2);
-        for (const Tone& t : tones) {
-          const uint64_t count = tone_sample_count(t, wav_sample_rate);
+        const auto put = [&](Tone tone, uint64_t count) {
           for (uint64_t first = 0; first < count; first += stretch_samples) {
             const auto n =
                 static_cast<std::size_t>(std::min<uint64_t>(stretch_samples, count - first));
-            tone_samples(t, wav_sample_rate, first, std::span<int16_t>(stretch.data(), n));
+            tone_samples(tone, wav_sample_rate, first, std::span<int16_t>(stretch.data(), n));
             uint8_t* b = bytes.data();
             for (std::size_t i = 0; i < n; ++i)
               put16(b, static_cast<uint16_t>(stretch[i]));
             if (std::fwrite(bytes.data(), 1, n * 2, out) != n * 2) return false;
           }
+          return true;
+        };
+        constexpr Tone silence{0, 0};
+        for (const Segment& s : segments) {
+          if (!put(silence, s.gap) || !put(s.tone, tone_sample_count(s.tone, wav_sample_rate)))
+            return false;
         }
-        return true;
+        return put(silence, trailing_silence);
       },
       error);
+}
+
+} // namespace
+
+bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>& tones,
+                     std::string* error) {
+  std::vector<Segment> segments;
+  segments.reserve(tones.size());
+  for (const Tone& t : tones)
+    segments.push_back({0, t});
+  return write_segments_wav(path, segments, 0, error);
+}
+
+bool write_timed_tones_wav(const std::filesystem::path& path, const std::vector<TimedTone>& tones,
+                           uint64_t length_ms, std::string* error) {
+  const auto sample_at = [](uint64_t t_ms) { return t_ms * wav_sample_rate / 1000; };
+  std::vector<Segment> segments;
+  segments.reserve(tones.size());
+  uint64_t cursor = 0; // samples written so far
+  for (const TimedTone& t : tones) {
+    const uint64_t count = tone_sample_count(t.tone, wav_sample_rate);
+    if (count == 0) continue;
+    const uint64_t start = std::max(cursor, sample_at(t.t_ms));
+    segments.push_back({start - cursor, t.tone});
+    cursor = start + count;
+  }
+  const uint64_t end = std::max(cursor, sample_at(length_ms));
+  return write_segments_wav(path, segments, end - cursor, error);
 }
 
 } // namespace vistrell::host

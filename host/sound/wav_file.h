@@ -71,4 +71,17 @@ inline constexpr uint64_t wav_max_samples = (0xFFFFFFFFull - 36) / 2;
 bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>& tones,
                      std::string* error);
 
+// A tone and the time it was asked for.
+struct TimedTone {
+  uint64_t t_ms;
+  Tone tone;
+};
+
+// The tones at their times, as a sound track for a recording: each starts
+// when it was asked for or, while the one before still sounds, right after
+// it (as the window plays them); silence between them, and after them up
+// to `length_ms` at least. Written and refused as write_tones_wav.
+bool write_timed_tones_wav(const std::filesystem::path& path, const std::vector<TimedTone>& tones,
+                           uint64_t length_ms, std::string* error);
+
 } // namespace vistrell::host

@@ -1,20 +1,15 @@
 #include "host/window/panel_image.h"
 
-#include "host/common/png_file.h"
+#include "host/common/panel_colours.h"
 #include "host/platform/screen_memory.h"
 
 namespace vistrell::host {
 
 Palette palette_of(Tint tint) {
-  if (tint == Tint::lcd) {
-    // A reflective panel: greenish paper, dark olive ink.
-    return {0xFFC4CFA1u, 0xFF8B956Du, 0xFF4D533Cu, 0xFF1F2418u};
-  }
+  const PanelColours& colours = tint == Tint::lcd ? lcd_panel_colours : grey_panel_colours;
   Palette p{};
-  for (uint8_t level = 0; level < 4; ++level) {
-    const uint32_t g = grey_of_level(level);
-    p[level] = 0xFF000000u | (g << 16) | (g << 8) | g;
-  }
+  for (std::size_t level = 0; level < p.size(); ++level)
+    p[level] = 0xFF000000u | colours[level];
   return p;
 }
 

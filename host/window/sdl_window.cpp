@@ -253,6 +253,27 @@ void WindowFrontend::key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool&
   delivered = true;
 }
 
+bool WindowFrontend::dropped(const SDL_Event& event, InputSink& sink) {
+  if (event.type == SDL_DROPFILE && event.drop.file != nullptr) {
+    drop_.emplace_back(event.drop.file);
+    SDL_free(event.drop.file);
+  }
+  if (event.type == SDL_DROPBEGIN) {
+    in_drop_ = true;
+    drop_.clear();
+  }
+  // A file dropped without a begin (older SDL, some desktops) is a drop of its own.
+  if (event.type == SDL_DROPCOMPLETE || (event.type == SDL_DROPFILE && !in_drop_)) {
+    in_drop_ = false;
+    if (drop_.empty() || !options_.on_drop) return false;
+    options_.on_drop(drop_);
+    drop_.clear();
+    request_close(sink);
+    return true;
+  }
+  return false;
+}
+
 bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
   bool delivered = false;
   switch (event.type) {
@@ -274,6 +295,11 @@ bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
     break;
   case SDL_KEYUP:
     key_up(event.key, sink, delivered);
+    break;
+  case SDL_DROPBEGIN:
+  case SDL_DROPFILE:
+  case SDL_DROPCOMPLETE:
+    delivered = dropped(event, sink);
     break;
   case SDL_MOUSEBUTTONDOWN:
     if (in_hand_over_ && !back_sent_) {

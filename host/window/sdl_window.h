@@ -65,6 +65,8 @@ private:
   void key_down(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered);
   void key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered);
   void request_close(InputSink& sink);
+  // SDL_DROPBEGIN / SDL_DROPFILE / SDL_DROPCOMPLETE: the paths of one drop.
+  bool dropped(const SDL_Event& event, InputSink& sink);
   void send_key(InputSink& sink, uint16_t code, bool shift, bool ctrl);
   void toggle_fullscreen();
   void take_snapshot();
@@ -80,6 +82,8 @@ private:
   void draw_shell_screen();
 
   WindowOptions options_;
+  std::vector<std::filesystem::path> drop_; // paths of the drop under way
+  bool in_drop_ = false;
   KeyMap keys_;
   Palette palette_;
   std::chrono::steady_clock::time_point start_;

@@ -3,7 +3,9 @@
 #include "host/host_only.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace vistrell::host {
 
@@ -17,6 +19,9 @@ struct WindowOptions {
   std::optional<std::filesystem::path> keymap; // key-map file (--keymap)
   std::filesystem::path snapshot_folder = "."; // where F12 writes its PNGs
   bool pacing = true; // pace self-sustaining tick chains (off only for benchmarks)
+  // Files or folders dropped on the window (all of one drop): called, then
+  // the program is asked to close. Empty: drops are ignored.
+  std::function<void(const std::vector<std::filesystem::path>&)> on_drop;
 };
 
 } // namespace vistrell::host

@@ -81,6 +81,7 @@ struct Scenario {
   std::vector<std::string> args;
   std::map<std::string, std::string> snapshots;
   std::function<void(const RunResult&, const Drives&)> check;
+  bool quiet = true; // nothing on standard error
 };
 
 std::vector<Scenario> scenarios() {
@@ -91,24 +92,42 @@ std::vector<Scenario> scenarios() {
     EXPECT_EQ(level_at(screen, 600, 200), level);
   };
 
-  s.push_back({"no_movie_list",
-               [](Drives& d) { d.memory(10, 0); },
-               {},
-               {"--until", "2"},
-               {},
-               [](const RunResult& r, const Drives& d) {
-                 // Started from drive A:, the last place searched is named.
-                 EXPECT_TRUE(has_text(r, 130, "A:\\DATA\\VISTRELL\\VISTRELL.TXT"));
-                 EXPECT_TRUE(has_text(r, 150, not_found));
-                 EXPECT_EQ(d.read_memory(), "10\r\n0\r\n"); // not written without a list
-               }});
+  s.push_back(
+      {"no_movie_list",
+       [](Drives& d) { d.memory(10, 0); },
+       {},
+       {"--until", "2"},
+       {},
+       [](const RunResult& r, const Drives& d) {
+         // Started from drive A:, the last place searched is named.
+         EXPECT_TRUE(has_text(r, 130, "A:\\DATA\\VISTRELL\\VISTRELL.TXT"));
+         EXPECT_TRUE(has_text(r, 150, not_found));
+         EXPECT_EQ(d.read_memory(), "10\r\n0\r\n"); // not written without a list
+         // Standard error names every place and the folder of its drive.
+         EXPECT_EQ(r.err,
+                   "vistrell: no movie list found; looked for D:\\DATA\\受信BOX\\VISTRELL.TXT and "
+                   "D:\\DATA\\VISTRELL\\VISTRELL.TXT in " +
+                       d.drive('D').string() +
+                       " (drive D:); and for A:\\DATA\\受信BOX\\VISTRELL.TXT and "
+                       "A:\\DATA\\VISTRELL\\VISTRELL.TXT in " +
+                       d.drive('A').string() + " (drive A:)\n");
+       },
+       false});
   s.push_back(
       {"no_movie_list_from_drive_d",
        [](Drives& d) { d.memory(10, 0); },
        {},
        {"--until", "2", "--program", "D:\\VISTR10.EXE"},
        {},
-       [](const RunResult& r, const Drives&) { EXPECT_TRUE(has_text(r, 130, "VISTRELL.TXT")); }});
+       [](const RunResult& r, const Drives& d) {
+         EXPECT_TRUE(has_text(r, 130, "VISTRELL.TXT"));
+         // Not started from A:: only drive D: is searched.
+         EXPECT_EQ(r.err,
+                   "vistrell: no movie list found; looked for D:\\DATA\\受信BOX\\VISTRELL.TXT and "
+                   "D:\\DATA\\VISTRELL\\VISTRELL.TXT in " +
+                       d.drive('D').string() + " (drive D:)\n");
+       },
+       false});
   s.push_back({"missing_picture",
                [](Drives& d) {
                  d.memory(10, 0);
@@ -384,7 +403,9 @@ TEST_P(Vistrell, Scenario) {
   sc.setup(d);
   const RunResult r = d.run(sc.events, sc.args, sc.snapshots);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  if (sc.quiet) {
+    EXPECT_EQ(r.err, "");
+  }
   ASSERT_FALSE(r.calls.empty());
   EXPECT_EQ(r.calls.back().service, 178); // shut-down ends with service 178
   sc.check(r, d);
@@ -486,6 +507,7 @@ TEST(Vistrell, BadInputGivesOneLineAndStatus2) {
 TEST(Vistrell, FailedSnapshotLeavesNoFile) {
   Drives d;
   d.memory(10, 0);
+  movie(d, {"-600"});
   const fs::path out = d.root() / "late.bin";
   RunResult r;
   {
@@ -535,6 +557,7 @@ TEST(Vistrell, UntilBeyondTheRunLimitIsKept) {
 TEST(Vistrell, SnapshotsNotTakenAndAFailedTraceAreReported) {
   Drives d;
   d.memory(10, 0);
+  movie(d, {"-600"});
   const fs::path late = d.root() / "late.bin";
   const auto r =
       run_raw({"--headless", "--drive", "A=" + d.drive('A').string(), "--drive",
@@ -639,10 +662,12 @@ TEST(Vistrell, HotspotWithoutAPictureLeavesNoStatusScreen) {
 
 TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
   Drives with_folder; // D: has its memory folder
+  movie(with_folder, {"-600"});
   EXPECT_EQ(with_folder.run({}, {"--until", "0.5"}).err, "");
 
   const fs::path bare = with_folder.root() / "bare";
-  fs::create_directories(bare);
+  fs::create_directories(bare / "DATA" / "VISTRELL");
+  std::ofstream(bare / "DATA" / "VISTRELL" / "VISTRELL.TXT") << "D:\\M.TXT\r\n";
   const auto r = run_raw({"--headless", "--drive", "D=" + bare.string(), "--until", "0.5"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(r.err.starts_with("vistrell: note: drive D: ")) << r.err;

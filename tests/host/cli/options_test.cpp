@@ -74,6 +74,30 @@ TEST(CommandLineParser, GoodOptions) {
   EXPECT_EQ(cl->sheet_every_ms, 500u);
 }
 
+// Arguments that are no options are what to play, in their order, among
+// the options; --record takes a GIF or a folder (made when missing).
+TEST(CommandLineParser, PathsAndRecording) {
+  std::string error;
+  const auto cl = parse(
+      {"pics", "--delay", "2.5", "a=b.png", "--record", "/tmp/new-folder/", "--record-scale=3"},
+      &error);
+  ASSERT_TRUE(cl) << error;
+  EXPECT_EQ(cl->paths, (std::vector<std::filesystem::path>{"pics", "a=b.png"}));
+  EXPECT_EQ(cl->delay_ms, 2500u);
+  EXPECT_EQ(cl->record, std::filesystem::path("/tmp/new-folder/"));
+  EXPECT_EQ(cl->record_scale, 3);
+  const std::vector<std::vector<std::string_view>> bad = {
+      {"--record", "movie.mp4"},        // neither .gif nor a folder
+      {"--record", "/no/such/x.gif"},   // no folder for it
+      {"--record", "/no/such/frames/"}, // a folder only in one that exists
+      {"--record-scale", "17"},         {"--delay", "0.05"}, {"--delay", "601"},
+  };
+  for (const auto& args : bad) {
+    EXPECT_FALSE(parse(args, &error)) << args[1];
+    EXPECT_EQ(error.rfind(std::string(args[0]) + ": ", 0), 0u) << error;
+  }
+}
+
 TEST(CommandLineParser, Defaults) {
   std::string error;
   const auto cl = parse({}, &error);
@@ -88,7 +112,6 @@ TEST(CommandLineParser, Defaults) {
 TEST(CommandLineParser, BadOptionsGiveOneLine) {
   const std::vector<std::vector<std::string_view>> cases = {
       {"--bogus"},
-      {"stray"},
       {"--drive"},
       {"--drive", "AB"},
       {"--drive", "1=/tmp"},
@@ -166,9 +189,9 @@ TEST(ContactSheet, GridOfHalfPanels) {
   std::vector<uint8_t> screen(61440, 0); // white
   ContactSheet sheet;
   for (int i = 0; i < 5; ++i)
-    sheet.add(screen.data());
+    sheet.add(screen.data(), static_cast<uint64_t>(i) * 2000);
   screen.assign(61440, 0xFF); // black
-  sheet.add(screen.data());
+  sheet.add(screen.data(), 10500);
   EXPECT_EQ(sheet.width(), 4 * (320 + 4) + 4);
   EXPECT_EQ(sheet.height(), 2 * (120 + 4) + 4);
   const auto pixels = sheet.compose();
@@ -178,6 +201,17 @@ TEST(ContactSheet, GridOfHalfPanels) {
   EXPECT_EQ(at(4, 4), 255);                     // first cell, white
   EXPECT_EQ(at(4 + 324 + 10, 4 + 124 + 10), 0); // sixth cell, black
   EXPECT_EQ(at(0, 0), 40);                      // the frame around cells
+  // Each cell's time at its bottom left, white on black: "0s" in the first
+  // cell, whose "0" has a hole in the middle of its left column's right.
+  const int label_top = 4 + 120 - 14;
+  EXPECT_EQ(at(4 + 1, label_top + 1), 0);         // the box
+  EXPECT_EQ(at(4 + 2, label_top + 2), 255);       // top left of "0"
+  EXPECT_EQ(at(4 + 2 + 2, label_top + 2 + 4), 0); // the hole of "0"
+  EXPECT_EQ(at(4 + 200, label_top + 2), 255);     // beyond the label: the panel
+  // "10.5s" in the sixth cell: the top of the "1" is its middle column.
+  const int sixth_label = 4 + 124 + 120 - 14;
+  EXPECT_EQ(at(4 + 324 + 2, sixth_label + 2), 0);
+  EXPECT_EQ(at(4 + 324 + 4, sixth_label + 2), 255);
 }
 
 TEST(PictureEncoders, MgbRunLengthRowAndRawSize) {
