@@ -41,7 +41,8 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
 
   if (options.text) {
     std::string why;
-    m->text_ = TextRenderer::open(&why);
+    // Found now, read at the first text: a picture movie never opens them.
+    m->text_ = TextRenderer::open_when_used(&why);
     if (!m->text_) m->text_problem_ = why.empty() ? "no Japanese 16-dot font found" : why;
   }
 
@@ -84,6 +85,11 @@ Machine::~Machine() {
 }
 
 Platform& Machine::platform() { return *platform_; }
+
+std::string Machine::text_problem() const {
+  if (!text_problem_.empty() || !text_) return text_problem_;
+  return text_->problem();
+}
 
 uint8_t* Machine::screen() { return platform_->screen().data(); }
 

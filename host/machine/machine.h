@@ -64,8 +64,9 @@ public:
   Frontend& frontend() { return *frontend_; }
   HeadlessFrontend* headless() { return headless_; } // nullptr with another frontend
   uint8_t* screen();
-  // Why text is not drawn ("" when the font loaded or text is off).
-  const std::string& text_problem() const { return text_problem_; }
+  // Why text is not drawn ("" when the font loaded, is not needed yet or
+  // text is off).
+  std::string text_problem() const;
 
   // Failure injection: the next n timer starts (service 32) fail.
   void fail_next_timer_starts(int n) { shell_->fail_next_timer_starts(n); }

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace vistrell::host {
@@ -155,6 +157,24 @@ void put_pixel(uint8_t* screen, int x, int y, uint8_t level) {
 }  // namespace
 
 struct TextRenderer::Impl {
+  // A renderer of open_when_used: the fonts found, opened into `loaded` at
+  // the first glyph asked for (the faces below then stay unused).
+  std::optional<FontPaths> deferred;
+  mutable std::once_flag load_once;
+  mutable std::unique_ptr<TextRenderer> loaded;
+  mutable std::string load_problem;
+  mutable std::atomic<bool> load_tried{false};
+
+  const TextRenderer* load() const {
+    std::call_once(load_once, [this] {
+      loaded = open_found(*deferred, &load_problem);
+      if (loaded) load_problem.clear();
+      load_tried = true;
+    });
+    return loaded.get();
+  }
+  bool loaded_tried() const { return load_tried; }
+
   FtLibrary lib;
   Face single_face;  // JIS X 0201
   Face double_face;  // JIS X 0208
@@ -202,23 +222,32 @@ struct TextRenderer::Impl {
 TextRenderer::TextRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TextRenderer::~TextRenderer() = default;
 
-std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
+namespace {
+
+// The installed fonts (only their files looked at): the Shinonome pair
+// when both are there, and Unifont's Japanese font to fill in what the pair
+// lacks or to stand in for it. nullopt with a message when neither is there.
+std::optional<FontPaths> installed_fonts(std::string* error) {
   const std::filesystem::path misc = "/usr/share/fonts/X11/misc";
   FontPaths paths;
-  if (std::filesystem::exists(misc / "shnmk16.pcf.gz") &&
-      std::filesystem::exists(misc / "shnm8x16r.pcf.gz")) {
+  std::error_code ec;
+  if (std::filesystem::exists(misc / "shnmk16.pcf.gz", ec) &&
+      std::filesystem::exists(misc / "shnm8x16r.pcf.gz", ec)) {
     paths.double_byte = misc / "shnmk16.pcf.gz";
     paths.single_byte = misc / "shnm8x16r.pcf.gz";
   }
-  // Unifont fills in what the bitmap pair lacks, or stands in for it.
   const std::filesystem::path unifont = "/usr/share/fonts/opentype/unifont/unifont_jp.otf";
-  if (std::filesystem::exists(unifont)) paths.unicode = unifont;
+  if (std::filesystem::exists(unifont, ec)) paths.unicode = unifont;
   if (paths.double_byte.empty() && paths.unicode.empty()) {
-    if (error)
-      *error =
-          "no Japanese 16-dot font found (install xfonts-shinonome or fonts-unifont)";
-    return nullptr;
+    if (error) *error = "no Japanese 16-dot font found (install xfonts-shinonome or fonts-unifont)";
+    return std::nullopt;
   }
+  return paths;
+}
+
+}  // namespace
+
+std::unique_ptr<TextRenderer> TextRenderer::open_found(const FontPaths& paths, std::string* error) {
   std::string first_error;
   if (auto r = open(paths, &first_error)) return r;
   if (!paths.double_byte.empty() && !paths.unicode.empty()) {
@@ -229,6 +258,24 @@ std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
   }
   if (error) *error = first_error;
   return nullptr;
+}
+
+std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
+  const auto paths = installed_fonts(error);
+  return paths ? open_found(*paths, error) : nullptr;
+}
+
+std::unique_ptr<TextRenderer> TextRenderer::open_when_used(std::string* error) {
+  auto paths = installed_fonts(error);
+  if (!paths) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  for (const auto* p : {&paths->single_byte, &paths->double_byte, &paths->unicode}) {
+    if (p->empty()) continue;
+    if (!impl->description.empty()) impl->description += p == &paths->double_byte ? " + " : ", ";
+    impl->description += p->filename().string();
+  }
+  impl->deferred = std::move(paths);
+  return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(impl)));
 }
 
 std::unique_ptr<TextRenderer> TextRenderer::open(const FontPaths& paths, std::string* error) {
@@ -267,7 +314,15 @@ std::unique_ptr<TextRenderer> TextRenderer::open(const FontPaths& paths, std::st
   return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(impl)));
 }
 
-const std::string& TextRenderer::description() const { return impl_->description; }
+const std::string& TextRenderer::description() const {
+  const TextRenderer* loaded = impl_->deferred ? impl_->loaded.get() : nullptr;
+  return loaded ? loaded->description() : impl_->description;
+}
+
+std::string TextRenderer::problem() const {
+  if (!impl_->deferred || !impl_->loaded_tried()) return "";
+  return impl_->load_problem;
+}
 
 std::size_t TextRenderer::char_length(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 0;
@@ -292,6 +347,12 @@ bool TextRenderer::glyph(std::string_view one_char_cp932, std::vector<uint8_t>& 
     width = 0;
     return false;
   }
+  if (impl_->deferred) {
+    if (const TextRenderer* loaded = impl_->load()) return loaded->glyph(one_char_cp932, bits, width);
+    width = char_length(one_char_cp932, 0) == 2 ? 16 : 8;
+    bits.assign(static_cast<std::size_t>(width * kCell), 0);
+    return false;
+  }
   std::string_view ch = one_char_cp932.substr(0, char_length(one_char_cp932, 0));
   std::lock_guard lock(impl_->mutex);
   const CachedGlyph& g = impl_->lookup(ch);
@@ -310,6 +371,11 @@ void TextRenderer::draw(uint8_t* screen, int x, int y, std::string_view cp932, u
   const int row_begin = static_cast<int>(std::clamp(-top, 0LL, 1LL * kCell));
   const int row_end = static_cast<int>(std::clamp(screen_height - top, 0LL, 1LL * kCell));
   if (row_end <= row_begin) return;
+  if (impl_->deferred) {
+    // Fonts that do not load draw nothing, as a machine without a font.
+    if (const TextRenderer* loaded = impl_->load()) loaded->draw(screen, x, y, cp932, ink, paper);
+    return;
+  }
   std::lock_guard lock(impl_->mutex);
   long long cell_x = x;  // wide enough for any text length
   for (std::size_t pos = 0; pos < cp932.size() && cell_x < screen_width;) {
