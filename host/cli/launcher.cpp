@@ -20,9 +20,7 @@
 #include "host/common/png_file.h"
 #include "host/headless/headless_frontend.h"
 #include "host/sound/wav_file.h"
-#ifdef VISTRELL_HAVE_WINDOW
-#include "host/window/window_frontend.h"
-#endif
+#include "host/cli/window_loader.h"
 
 namespace vistrell::host {
 namespace {
@@ -48,7 +46,7 @@ std::string seconds_text(uint64_t ms) {
 
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
 #ifdef VISTRELL_HAVE_WINDOW
-  return make_window_frontend(cl.window, error);
+  return load_window_frontend(cl.window, error);
 #else
   (void)cl;
   *error = "this build has no window frontend";
