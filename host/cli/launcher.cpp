@@ -138,6 +138,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   }
   if (headless) {
     options.until_ms = cl.until_ms;
+    // A paused movie's hour costs what its few real events cost (docs/shell.md).
+    options.pace_still_chains = true;
     // The run limit keeps a looping movie from running for ever; a later
     // --until is the user's own limit.
     if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms) options.limit_ms = cl.until_ms;

@@ -40,6 +40,7 @@ struct MachineOptions {
   std::vector<InputEvent> events;
   std::optional<uint64_t> until_ms;
   std::optional<uint64_t> limit_ms = 3'600'000; // see HeadlessOptions
+  bool pace_still_chains = false;               // see HeadlessOptions
   // Another frontend (the desktop window); nullptr: headless.
   std::unique_ptr<Frontend> frontend;
   // Draw text with the installed Japanese font (off: text is only traced).

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/messages.h"
+#include "device/platform.h"
+#include "host/frontend/input.h"
 #include "tests/support/test_window.h"
 
 namespace vistrell::host::testing {
@@ -65,6 +68,75 @@ TEST(IdleChain, TicksRewritingRecentScreensCountAsIdle) {
       EXPECT_GT(counting->longest, 300u);
     else
       EXPECT_EQ(counting->longest, 0u);
+  }
+}
+
+// The virtual clock paces only chains that change nothing at all: a tick
+// that touches a file, a timer or the screen's bytes keeps its 1 ms quantum,
+// and pacing never moves what comes at a time of its own (a key, the close).
+TEST(StillChain, OnlyTicksThatChangeNothingAreSkippedOnTheVirtualClock) {
+  struct Case {
+    const char* name;
+    void (*tick)(uint16_t window, int n);
+    bool paced;
+  };
+  const Case cases[] = {
+      {"nothing", [](uint16_t, int) {}, true},
+      {"the same bytes written again",
+       [](uint16_t, int) { std::memset(TestWindow::machine->screen(), 0x55, 61440); }, true},
+      {"a drawing service", [](uint16_t w, int) {
+         const uint16_t dc = shell_get_dc(w);
+         const int16_t rect[4] = {0, 0, 9, 9};
+         shell_dc_rect_66(dc, rect);
+         shell_release_dc(w, dc);
+       }, true},
+      {"a file looked for", [](uint16_t, int) { file_open("A:\\NONE.TXT", "r"); }, false},
+      {"a timer set", [](uint16_t w, int) { shell_set_timer(w, 7, 60000); }, false},
+      {"a new screen", [](uint16_t, int n) { std::memcpy(TestWindow::machine->screen(), &n, sizeof n); }, false},
+      {"far memory kept", [](uint16_t, int) { far_alloc(16); }, false},
+  };
+  struct Run {
+    uint64_t key_at = 0, end = 0, dispatched = 0;
+  };
+  static void (*tick_of_case)(uint16_t, int) = nullptr;
+  const auto run = [](bool pace) {
+    MachineOptions o;
+    o.pace_still_chains = pace;
+    o.limit_ms = std::nullopt;
+    o.events = {InputEvent{30'000, InputEvent::Key, 0x0D, false, false},
+                InputEvent{60'000, InputEvent::Close, 0, false, false}};
+    auto m = make_machine(std::move(o));
+    int n = 0;
+    Run r;
+    TestWindow::reaction = [&](const Seen& s) -> std::optional<int32_t> {
+      if (s.message == MSG_KEY_DOWN) r.key_at = s.t_ms;
+      if (s.message == 1 || s.message == tick) {
+        if (s.message == tick) tick_of_case(s.window, n++);
+        shell_post_message(s.window, tick, 0, 0);
+        return 0;
+      }
+      return std::nullopt;
+    };
+    vistrell::test::create_test_window(*m, &TestWindow::procedure);
+    vistrell::test::run_loop(*m);
+    TestWindow::reaction = nullptr;
+    r.end = m->shell().now_ms();
+    r.dispatched = m->shell().dispatched_messages();
+    return r;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tick_of_case = c.tick;
+    const Run every = run(false);
+    const Run paced = run(true);
+    // The key and the close come when they are due, paced or not.
+    EXPECT_EQ(paced.key_at, every.key_at);
+    EXPECT_EQ(paced.end, every.end);
+    EXPECT_GT(every.dispatched, 59'000u);
+    if (c.paced)
+      EXPECT_LT(paced.dispatched, 1000u);
+    else
+      EXPECT_EQ(paced.dispatched, every.dispatched);
   }
 }
 
