@@ -1,7 +1,6 @@
 #include "host/cli/window_loader.h"
 
 #include <dlfcn.h>
-
 #include <system_error>
 
 #include "host/window/window_module.h"
@@ -59,4 +58,4 @@ std::unique_ptr<Frontend> load_window_frontend(const WindowOptions& options, std
   return std::unique_ptr<Frontend>(open(WindowModuleAbi{}, options, error));
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

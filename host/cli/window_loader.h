@@ -22,4 +22,4 @@ std::vector<std::filesystem::path> window_module_candidates();
 // open. The module stays loaded for the rest of the process.
 std::unique_ptr<Frontend> load_window_frontend(const WindowOptions& options, std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

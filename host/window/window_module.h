@@ -33,4 +33,4 @@ struct WindowModuleAbi {
 using WindowModuleOpen = Frontend* (*)(const WindowModuleAbi& abi, const WindowOptions& options,
                                        std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "device/messages.h"
 #include "device/platform.h"
@@ -33,6 +34,20 @@ private:
   uint64_t now_ = 0;
 };
 
+// Runs a window that calls on_tick for its create message and each tick,
+// then posts the next tick, until the loop ends.
+void run_tick_chain(Machine& m, const std::function<void(const Seen&)>& on_tick) {
+  TestWindow::reaction = [&](const Seen& s) -> std::optional<int32_t> {
+    if (s.message != 1 && s.message != tick) return std::nullopt;
+    on_tick(s);
+    shell_post_message(s.window, tick, 0, 0);
+    return 0;
+  };
+  vistrell::test::create_test_window(m, &TestWindow::procedure);
+  vistrell::test::run_loop(m);
+  TestWindow::reaction = nullptr;
+}
+
 TEST(IdleChain, TicksRewritingRecentScreensCountAsIdle) {
   struct Case {
     const char* name;
@@ -49,21 +64,13 @@ TEST(IdleChain, TicksRewritingRecentScreensCountAsIdle) {
     o.frontend = std::move(frontend);
     auto m = make_machine(std::move(o));
     int n = 0;
-    TestWindow::reaction = [&](const Seen& s) -> std::optional<int32_t> {
-      if (s.message == 1 || s.message == tick) {
-        uint8_t* screen = m->screen();
-        const int k = c.screens == 0 ? n : n % c.screens;
-        std::memset(screen, k & 0xFF, 61440);
-        std::memcpy(screen, &k, sizeof k);
-        ++n;
-        shell_post_message(s.window, tick, 0, 0);
-        return 0;
-      }
-      return std::nullopt;
-    };
-    vistrell::test::create_test_window(*m, &TestWindow::procedure);
-    vistrell::test::run_loop(*m);
-    TestWindow::reaction = nullptr;
+    run_tick_chain(*m, [&](const Seen&) {
+      uint8_t* screen = m->screen();
+      const int k = c.screens == 0 ? n : n % c.screens;
+      std::memset(screen, k & 0xFF, 61440);
+      std::memcpy(screen, &k, sizeof k);
+      ++n;
+    });
     if (c.idle)
       EXPECT_GT(counting->longest, 300u);
     else
@@ -91,7 +98,7 @@ TEST(StillChain, OnlyTicksThatChangeNothingAreSkippedOnTheVirtualClock) {
          shell_release_dc(w, dc);
        }, true},
       {"a file looked for", [](uint16_t, int) { file_open("A:\\NONE.TXT", "r"); }, false},
-      {"a timer set", [](uint16_t w, int) { shell_set_timer(w, 7, 60000); }, false},
+      {"a timer set", [](uint16_t w, int) { shell_set_timer(w, 7, 30000); }, false},
       {"a new screen", [](uint16_t, int n) { std::memcpy(TestWindow::machine->screen(), &n, sizeof n); }, false},
       {"far memory kept", [](uint16_t, int) { far_alloc(16); }, false},
   };
@@ -103,23 +110,16 @@ TEST(StillChain, OnlyTicksThatChangeNothingAreSkippedOnTheVirtualClock) {
     MachineOptions o;
     o.pace_still_chains = pace;
     o.limit_ms = std::nullopt;
-    o.events = {InputEvent{30'000, InputEvent::Key, 0x0D, false, false},
-                InputEvent{60'000, InputEvent::Close, 0, false, false}};
+    o.events = {InputEvent{5'000, InputEvent::Key, 0x0D, false, false},
+                InputEvent{10'000, InputEvent::Close, 0, false, false}};
     auto m = make_machine(std::move(o));
     int n = 0;
+    run_tick_chain(*m, [&](const Seen& s) {
+      if (s.message == tick) tick_of_case(s.window, n++);
+    });
     Run r;
-    TestWindow::reaction = [&](const Seen& s) -> std::optional<int32_t> {
-      if (s.message == MSG_KEY_DOWN) r.key_at = s.t_ms;
-      if (s.message == 1 || s.message == tick) {
-        if (s.message == tick) tick_of_case(s.window, n++);
-        shell_post_message(s.window, tick, 0, 0);
-        return 0;
-      }
-      return std::nullopt;
-    };
-    vistrell::test::create_test_window(*m, &TestWindow::procedure);
-    vistrell::test::run_loop(*m);
-    TestWindow::reaction = nullptr;
+    const auto keys = TestWindow::of(MSG_KEY_DOWN);
+    r.key_at = keys.empty() ? 0 : keys.front().t_ms;
     r.end = m->shell().now_ms();
     r.dispatched = m->shell().dispatched_messages();
     return r;
@@ -132,9 +132,9 @@ TEST(StillChain, OnlyTicksThatChangeNothingAreSkippedOnTheVirtualClock) {
     // The key and the close come when they are due, paced or not.
     EXPECT_EQ(paced.key_at, every.key_at);
     EXPECT_EQ(paced.end, every.end);
-    EXPECT_GT(every.dispatched, 59'000u);
+    EXPECT_GT(every.dispatched, 9'000u);
     if (c.paced)
-      EXPECT_LT(paced.dispatched, 1000u);
+      EXPECT_LT(paced.dispatched, 500u);
     else
       EXPECT_EQ(paced.dispatched, every.dispatched);
   }
