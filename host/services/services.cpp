@@ -29,14 +29,29 @@ int32_t recorded_only(Shell&, const ServiceArgs&) { return 0; }
 // a self-posted delivery that calls only these, and leaves the screen as
 // it was, changes nothing at all (the still chain of docs/shell.md).
 constexpr device_service pure_services[] = {
-    SVC_get_message,   SVC_dispatch_message,        SVC_post_message,
-    SVC_filter_message_142, SVC_filter_message_144, SVC_get_key_state,
-    SVC_show_window,   SVC_update_window,           SVC_window_op_43,
-    SVC_begin_paint,   SVC_end_paint,               SVC_get_dc,
-    SVC_release_dc,    SVC_dc_rect_66,              SVC_text_out,
-    SVC_create_bitmap, SVC_delete_bitmap,           SVC_set_bitmap_bits,
-    SVC_blit,          SVC_load_library_bitmap,     SVC_get_library_bitmap_info,
-    SVC_get_instance,  SVC_get_battery_state,
+    SVC_get_message,
+    SVC_dispatch_message,
+    SVC_post_message,
+    SVC_filter_message_142,
+    SVC_filter_message_144,
+    SVC_get_key_state,
+    SVC_show_window,
+    SVC_update_window,
+    SVC_window_op_43,
+    SVC_begin_paint,
+    SVC_end_paint,
+    SVC_get_dc,
+    SVC_release_dc,
+    SVC_dc_rect_66,
+    SVC_text_out,
+    SVC_create_bitmap,
+    SVC_delete_bitmap,
+    SVC_set_bitmap_bits,
+    SVC_blit,
+    SVC_load_library_bitmap,
+    SVC_get_library_bitmap_info,
+    SVC_get_instance,
+    SVC_get_battery_state,
 };
 
 // The highest service number of the device's table.
@@ -363,7 +378,8 @@ void Shell::note_chain(bool self_posted, const ProgramStamp& before, uint64_t ef
     // nothing. A screen nobody took to write since it was last looked at
     // is one of those it has shown, and costs no comparison.
     const uint64_t generation = screen_generation();
-    const bool seen = generation == idle_generation_ || recent_screens_.seen_or_keep(screen_, SCREEN_BYTES);
+    const bool seen =
+        generation == idle_generation_ || recent_screens_.seen_or_keep(screen_, SCREEN_BYTES);
     idle_generation_ = generation;
     idle_chain_ = self_posted && seen ? idle_chain_ + 1 : 0;
   }
@@ -373,8 +389,8 @@ void Shell::note_chain(bool self_posted, const ProgramStamp& before, uint64_t ef
     // the screen's bytes as they were.
     const ProgramStamp after = stamp();
     const bool quiet = self_posted && program_stamp_ && effects_ == effects_before &&
-                       after.file_calls == before.file_calls && after.far_bytes == before.far_bytes &&
-                       queue_.size() == queued_before + 1;
+                       after.file_calls == before.file_calls &&
+                       after.far_bytes == before.far_bytes && queue_.size() == queued_before + 1;
     const bool same_screen = screen_as_kept();
     still_chain_ = quiet && same_screen ? still_chain_ + 1 : 0;
   }
@@ -384,8 +400,8 @@ bool Shell::screen_as_kept() {
   const uint64_t generation = screen_generation();
   if (generation == still_generation_) return true;
   still_generation_ = generation;
-  const bool same =
-      still_screen_.size() == SCREEN_BYTES && std::memcmp(still_screen_.data(), screen_, SCREEN_BYTES) == 0;
+  const bool same = still_screen_.size() == SCREEN_BYTES &&
+                    std::memcmp(still_screen_.data(), screen_, SCREEN_BYTES) == 0;
   if (!same) still_screen_.assign(screen_, screen_ + SCREEN_BYTES);
   return same;
 }
