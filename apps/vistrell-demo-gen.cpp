@@ -219,7 +219,7 @@ void write_scripts(const fs::path& a) {
       "PANO.BMP x:0",
       "-b 523,2",
       "-x:16,150 1",
-      "-x-8,40 1",
+      "-x=-8,40 1",
       "-10",
       "-k-",
   });
@@ -229,7 +229,7 @@ void write_scripts(const fs::path& a) {
       "TALL.MGB y=0 v:720",
       "-y:2,120 1",
       "-10",
-      "-y-8,60 1",
+      "-y=-8,60 1",
       "-k|",
   });
   write_text(top / "MENU" / "MENU.TXT", {

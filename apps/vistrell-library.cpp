@@ -4,12 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/common/version.h"
 #include "host/library/bitmap_library.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vistrell-library --builtin OUT | --list FILE";
+    "usage: vistrell-library --builtin OUT | --list FILE [--draw]";
 
 int bad_arguments(const std::string& why) {
   std::fprintf(stderr, "vistrell-library: %s (%s)\n", why.c_str(), kUsage);
@@ -34,8 +35,15 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::printf("%s\n"
                 "  --builtin OUT   write the built-in battery and mains bitmaps to OUT\n"
-                "  --list FILE     print the bitmaps of a library (--list FILE --draw: with pixels)\n",
+                "  --list FILE     print the bitmaps of a library (--list FILE --draw: with pixels)\n"
+                "  --help          this text\n"
+                "  --version       the version\n"
+                "Exit status: 0 done, 1 the library cannot be read or written, 2 bad use.\n",
                 kUsage);
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::fputs(version_line("vistrell-library").c_str(), stdout);
     return 0;
   }
   if (args.empty()) return bad_arguments("no command given");

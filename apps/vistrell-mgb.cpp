@@ -41,9 +41,11 @@
 #include "host/common/atomic_file.h"
 #include "host/common/cp932.h"
 #include "host/platform/handheld_platform.h"
+#include "host/common/version.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
 #include "device/platform.h"
+#include "device/geometry.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ constexpr std::string_view help_text =
     "  --bmp            write a four-grey BMP instead of MGB (OUT must not end in .mgb)\n"
     "  --preview P.png  write the 640 x 240 panel the device shows of OUT at (0, 0)\n"
     "  --help           this text\n"
+    "  --version        the version\n"
     "OUT ends in .mgb for MGB (the device reads MGB only under that name).\n"
     "Exit status: 0 written, 1 refused (reason and fix on one line), 2 bad use.\n";
 
@@ -115,7 +118,7 @@ bool names_mgb(const fs::path& path) {
 // Sizes asked for are kept below this; the store's own limits come later.
 constexpr int max_asked_side = 65535;
 
-std::optional<Options> parse(int argc, char** argv, Failure* failure, bool* help) {
+std::optional<Options> parse(int argc, char** argv, Failure* failure, bool* help, bool* version) {
   Options o;
   std::vector<std::string_view> positional;
   const auto bad = [&](std::string message) {
@@ -126,6 +129,10 @@ std::optional<Options> parse(int argc, char** argv, Failure* failure, bool* help
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       *help = true;
+      return o;
+    }
+    if (arg == "--version") {
+      *version = true;
       return o;
     }
     if (!arg.starts_with("--")) {
@@ -214,7 +221,7 @@ cv::RgbaImage store_as_picture() {
   for (int y = 0; y < image_height; ++y) {
     const uint8_t* row = stored_row_address(y, units);
     for (int x = 0; x < image_width; ++x) {
-      const uint8_t shade = cv::level_shade[(row[x / 4] >> (2 * (x % 4))) & 3];
+      const uint8_t shade = cv::level_shade[pixel_level(row[x / 4], x % 4)];
       image.pixels.insert(image.pixels.end(), {shade, shade, shade, 255});
     }
   }
@@ -341,7 +348,12 @@ std::optional<Failure> convert(const Options& o) {
 int main(int argc, char** argv) {
   Failure failure{0, ""};
   bool help = false;
-  const auto options = parse(argc, argv, &failure, &help);
+  bool version = false;
+  const auto options = parse(argc, argv, &failure, &help, &version);
+  if (version) {
+    std::cout << vistrell::host::version_line("vistrell-mgb");
+    return 0;
+  }
   if (help) {
     std::cout << help_text;
     return 0;

@@ -25,6 +25,7 @@
 #include "host/common/cp932.h"
 #include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
+#include "host/common/version.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
 #include "device/platform.h"
@@ -43,6 +44,7 @@ struct Options {
   std::optional<uint64_t> far_heap;
   fs::path out;
   bool help = false; // --help: print the usage and stop
+  bool version = false; // --version: print the version and stop
 };
 
 // A whole decimal number (optionally signed) within [low, high].
@@ -72,6 +74,10 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       o.help = true;
+      return o;
+    }
+    if (arg == "--version") {
+      o.version = true;
       return o;
     }
     if (!arg.starts_with("--")) {
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
     std::cerr << "vistrell-show: " << error << "\n";
     return 2;
   }
+  if (options->version) {
+    std::cout << vistrell::host::version_line("vistrell-show");
+    return 0;
+  }
   if (options->help) {
     std::cout << "usage: vistrell-show FILE... [--x X] [--y Y] [--wrap FLAGS]\n"
                  "                     [--fill LEVEL | --screen-byte N] [--far-heap BYTES] --out OUT\n"
@@ -228,6 +238,14 @@ int main(int argc, char** argv) {
                  "viewport at (X, Y) once (FLAGS: 1 wrap across, 2 wrap down) and writes the\n"
                  "panel: OUT.png the visible 640 x 240 pixels, OUT.bin the 61440 screen bytes.\n"
                  "Prints a JSON line with the last load's result and the store's sizes.\n"
+                 "  --x X, --y Y      the viewport's corner in the picture (default 0, 0)\n"
+                 "  --wrap FLAGS      1 wrap across, 2 wrap down, 3 both (default 0)\n"
+                 "  --fill LEVEL      fill the screen with grey level 0-3 first (default 0)\n"
+                 "  --screen-byte N   fill the screen memory with the byte N (0-255) first\n"
+                 "  --far-heap BYTES  budget of the far heap\n"
+                 "  --out OUT         the panel written: .png or .bin\n"
+                 "  --help            this text\n"
+                 "  --version         the version\n"
                  "Exit status: 0 shown, 1 a picture was refused (the reason on stderr), 2 bad use.\n";
     return 0;
   }

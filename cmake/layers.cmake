@@ -35,9 +35,14 @@ function(vistrell_note_folder target)
   set_property(GLOBAL APPEND PROPERTY VISTRELL_LAYERED_TARGETS ${target})
 endfunction()
 
+# The one library from outside the project that the program's folders may
+# link: Highway, the portable vector code of the picture conversions, which
+# pulls in nothing of the platform.
+set(VISTRELL_PROGRAM_EXTERNAL_LIBS hwy::hwy)
+
 # Fails the configuration when a layered library links a project library
 # of a folder its row does not name, or (for the program's folders) any
-# library from outside the project.
+# library from outside the project but those above.
 function(vistrell_check_layers)
   vistrell_read_layers()
   get_property(targets GLOBAL PROPERTY VISTRELL_LAYERED_TARGETS)
@@ -68,7 +73,7 @@ function(vistrell_check_layers)
           message(FATAL_ERROR
             "${target} (${folder}/) links ${link} (${link_folder}/), which its row in docs/architecture.md does not name")
         endif()
-      elseif(NOT folder MATCHES "^host")
+      elseif(NOT folder MATCHES "^host" AND NOT link IN_LIST VISTRELL_PROGRAM_EXTERNAL_LIBS)
         message(FATAL_ERROR "${target} (${folder}/) links ${link}: the program's folders link nothing from outside")
       endif()
     endforeach()

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "device/arith.h"
+#include "images/convert.h"
 #include "images/image_store.h"
 #include "images/mgb.h"
 #include "device/platform.h"
@@ -85,70 +86,6 @@ uint8_t size_refusal(int32_t width, int32_t height) {
   if (width > MAX_FIELD_SIZE) return REFUSED_TOO_WIDE;
   if (height > MAX_FIELD_SIZE) return REFUSED_TOO_TALL;
   return REFUSED_NO_PIXELS;
-}
-
-// The weighted channels of the grey formula, 11 blue + 59 green + 30 red,
-// as tables: their sum divided by 100 is the grey value 0-255.
-struct channel_weights {
-  uint16_t blue[256];  // 11 x value
-  uint16_t green[256]; // 59 x value
-  uint16_t red[256];   // 30 x value
-};
-constexpr channel_weights make_weights() {
-  channel_weights w{};
-  for (uint16_t v = 0; v < 256; ++v) {
-    w.blue[v] = static_cast<uint16_t>(11 * v);
-    w.green[v] = static_cast<uint16_t>(59 * v);
-    w.red[v] = static_cast<uint16_t>(30 * v);
-  }
-  return w;
-}
-constexpr channel_weights weights = make_weights(); // tables of the grey formula
-
-// Grey level of a weighted sum: grey = sum div 100 below 80 is black (3),
-// below 160 dark grey (2), below 224 light grey (1), else white (0).
-// Comparing the sum with 100 x each bound gives the same answer.
-inline uint8_t level_of_sum(uint32_t sum) {
-  return static_cast<uint8_t>(3u - static_cast<uint32_t>(sum >= 8000u) -
-                              static_cast<uint32_t>(sum >= 16000u) -
-                              static_cast<uint32_t>(sum >= 22400u));
-}
-inline uint8_t level_of_bgr(const uint8_t* p) {
-  return level_of_sum(uint32_t{weights.blue[p[0]]} + weights.green[p[1]] + weights.red[p[2]]);
-}
-
-// Converts `groups` groups of four 24-bit pixels into store bytes.
-void convert_24(const uint8_t* src, uint8_t* dst, uint32_t groups) {
-  for (uint32_t g = 0; g < groups; ++g, src += 12) {
-    dst[g] = static_cast<uint8_t>(level_of_bgr(src) | (level_of_bgr(src + 3) << 2) |
-                                  (level_of_bgr(src + 6) << 4) | (level_of_bgr(src + 9) << 6));
-  }
-}
-
-// Converts `groups` groups of four palette indices through the grey map.
-void convert_8(const uint8_t* src, uint8_t* dst, uint32_t groups, const uint8_t* map) {
-  for (uint32_t g = 0; g < groups; ++g, src += 4) {
-    dst[g] = static_cast<uint8_t>(map[src[0]] | (map[src[1]] << 2) | (map[src[2]] << 4) |
-                                  (map[src[3]] << 6));
-  }
-}
-
-// Converts `groups` pairs of 4-bit bytes; `pairs` gives the two levels of a
-// byte (high nibble first) already packed into four bits.
-void convert_4(const uint8_t* src, uint8_t* dst, uint32_t groups, const uint8_t* pairs) {
-  for (uint32_t g = 0; g < groups; ++g, src += 2) {
-    dst[g] = static_cast<uint8_t>(pairs[src[0]] | (pairs[src[1]] << 4));
-  }
-}
-
-// Converts `groups` bytes of eight 1-bit pixels into two store bytes each;
-// `expand` gives both bytes of a source byte, the left one in the low half.
-void convert_1(const uint8_t* src, uint8_t* dst, uint32_t groups, const uint16_t* expand) {
-  for (uint32_t g = 0; g < groups; ++g) {
-    const uint16_t both = expand[src[g]];
-    dst[2 * g] = low8u(both);
-    dst[2 * g + 1] = low8u(both >> 8);
-  }
 }
 
 // How one row of a given depth is read and converted.
@@ -348,44 +285,23 @@ int16_t read_bmp_pixels(int16_t width, int16_t height, uint16_t bits, dos_file* 
     rows = capacity;
   }
 
-  // Per-load tables from the grey map: two 4-bit pixels of a byte, and
-  // the two store bytes of eight 1-bit pixels.
-  uint8_t pairs[256];
-  uint16_t expand[256];
-  if (bits == 4) {
-    for (uint32_t b = 0; b < 256; ++b) {
-      pairs[b] = static_cast<uint8_t>(grey_map[b >> 4] | (grey_map[b & 15] << 2));
-    }
-  } else if (bits == 1) {
-    // A white entry 0 means clear bits are white: the table's levels flip.
-    const uint8_t flip = grey_map[0] == 0 ? 0xFF : 0x00;
-    for (uint32_t b = 0; b < 256; ++b) {
-      expand[b] = static_cast<uint16_t>((nibble_expand[b >> 4] ^ flip) |
-                                        ((nibble_expand[b & 15] ^ flip) << 8));
-    }
-  }
-  const auto convert = [&](const uint8_t* src, uint8_t* dst, uint32_t groups) {
-    switch (bits) {
-    case 1: convert_1(src, dst, groups, expand); break;
-    case 4: convert_4(src, dst, groups, pairs); break;
-    case 8: convert_8(src, dst, groups, grey_map); break;
-    default: convert_24(src, dst, groups); break;
-    }
-  };
+  // Per-load tables from the grey map, shared by every row.
+  row_tables tables;
+  make_row_tables(bits, grey_map, &tables);
   const uint32_t groups = shape.used / shape.group_bytes;
-  const uint32_t out_per_group = bits == 1 ? 2 : 1;
+  const uint32_t out_per_group = group_out_of(bits);
   const int64_t rest = int64_t{shape.stride} - shape.used;
 
   for (int32_t r = rows - 1; r >= 0; --r) {
     uint8_t* dst = stored_row_address(r, units);
     if (whole_rows) {
       if (file_read(scratch_buffer, shape.used, file) != shape.used) return -1;
-      convert(scratch_buffer, dst, groups);
+      convert_row(bits, scratch_buffer, dst, groups, &tables);
     } else {
       uint8_t group[MAX_GROUP_BYTES];
       for (uint32_t g = 0; g < groups; ++g) {
         if (file_read(group, shape.group_bytes, file) != shape.group_bytes) return -1;
-        convert(group, dst + g * out_per_group, 1);
+        convert_row_reference(bits, group, dst + g * out_per_group, 1, &tables);
       }
     }
     if (!skip_forward(file, rest)) return -1;

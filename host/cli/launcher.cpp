@@ -13,6 +13,8 @@
 #include "host/platform/drives.h"
 #include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
+#include "host/common/version.h"
+#include "host/library/bitmap_library.h"
 #include "host/sound/wav_file.h"
 #include "host/common/cp932.h"
 #include "host/platform/drives.h"
@@ -83,6 +85,10 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   CommandLine& cl = *parsed;
   if (cl.help) {
     out << usage_text();
+    return 0;
+  }
+  if (cl.version) {
+    out << version_line("vistrell") << "data folder: " << builtin_library_folder().string() << '\n';
     return 0;
   }
 

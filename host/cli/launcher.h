@@ -13,7 +13,8 @@
 namespace vistrell::host {
 
 // Arguments after the program name. Returns the exit status: the program's
-// exit value, 0 after --help, 2 for bad options or input before the start.
+// exit value, 0 after --help or --version, 2 for bad options or input
+// before the start.
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/common/small_file.h"
+#include "host/common/ascii.h"
 
 namespace vistrell::host {
 namespace {
@@ -26,13 +27,7 @@ std::optional<T> parse_whole(std::string_view text) {
   return value;
 }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+std::string upper(std::string_view s) { return ascii_upper(s); }
 
 // One event word: a key name with +SHIFT / +CTRL, BACK or CLOSE.
 std::optional<InputEvent> parse_event_word(std::string_view word, std::string* why) {
@@ -363,6 +358,11 @@ const OptionSpec option_table[] = {
        if (!is_readable_regular_file(std::string(value), &why))
          return bad(option, "cannot read \"" + std::string(value) + "\" (" + why + ")");
        cl.window.keymap = std::string(value);
+       return "";
+     }},
+    {"--version", "", "the version and the data folder",
+     [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
+       cl.version = true;
        return "";
      }},
     {"--help", "", "this text",

@@ -30,6 +30,7 @@ struct SnapshotRequest {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;
   std::vector<std::pair<char, std::filesystem::path>> drives;  // upper-case letters
   std::string program = std::string(default_program_path);    // UTF-8 as typed
   bool headless = false;

@@ -1,4 +1,5 @@
 #include "host/convert/decode.h"
+#include "device/arith.h"
 
 #include <cstring>
 #include <memory>
@@ -37,6 +38,9 @@ Decoded with_stb(std::span<const uint8_t> bytes) {
   if (stbi_info_from_memory(data, length, &width, &height, &channels) == 0) {
     return {std::nullopt, std::string("cannot be decoded (") + stbi_failure_reason() + ")"};
   }
+  // stb_image's look at a top-down BMP tells its height as stored, below
+  // zero; its loader turns the rows the right way up.
+  if (height < 0) height = -height;
   if (!size_ok(width, height)) return {std::nullopt, too_large(width, height)};
   // GIF: stbi_load gives the first frame.
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
@@ -68,10 +72,7 @@ Decoded with_webp(std::span<const uint8_t> bytes) {
 // is looked at first so that no huge surface is made for a small file.
 std::optional<RgbaImage> with_sdl_bmp(std::span<const uint8_t> bytes) {
   if (bytes.size() < 26 || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
-  const auto le32 = [&](std::size_t at) {
-    return static_cast<int32_t>(uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 |
-                                uint32_t{bytes[at + 2]} << 16 | uint32_t{bytes[at + 3]} << 24);
-  };
+  const auto le32 = [&](std::size_t at) { return static_cast<int32_t>(read_le32(&bytes[at])); };
   const int64_t width = le32(18);
   const int64_t height = le32(22);
   if (!size_ok(width, height < 0 ? -height : height)) return std::nullopt;
@@ -145,6 +146,14 @@ Decoded decode_picture(std::span<const uint8_t> bytes) {
   default:
     return with_stb(bytes);
   }
+}
+
+bool reads_run_length_bmp() {
+#ifdef VISTRELL_HAVE_SDL_BMP
+  return true;
+#else
+  return false;
+#endif
 }
 
 } // namespace vistrell::convert

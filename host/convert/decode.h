@@ -29,6 +29,10 @@ struct Decoded {
   std::string error; // why there is no image, one line
 };
 
+// Whether run-length BMP files can be decoded: only with SDL2's BMP reader,
+// which builds without the window lack.
+bool reads_run_length_bmp();
+
 // The picture a file holds, or why it cannot be read.
 Decoded decode_picture(std::span<const uint8_t> bytes);
 

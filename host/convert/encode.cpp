@@ -15,11 +15,7 @@ std::optional<Coding> coding_named(std::string_view name) {
 }
 
 std::vector<uint8_t> packed_row(const LevelImage& levels, int y) {
-  std::vector<uint8_t> row((static_cast<std::size_t>(levels.width) + 3) / 4, 0);
-  for (int x = 0; x < levels.width; ++x) {
-    row[static_cast<std::size_t>(x) / 4] |= static_cast<uint8_t>(levels.at(x, y) << (2 * (x % 4)));
-  }
-  return row;
+  return vistrell::host::packed_row(levels.width, y, [&](int x, int row_y) { return levels.at(x, row_y); });
 }
 
 std::vector<uint8_t> encode_mgb(const LevelImage& levels, Coding coding) {

@@ -1,4 +1,5 @@
 #include "host/frontend/input.h"
+#include "host/common/ascii.h"
 
 #include <array>
 #include <cctype>
@@ -35,15 +36,7 @@ constexpr std::array<NamedKey, 20> named_keys{{
     {"F10", 0x79},
 }};
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto ca = static_cast<unsigned char>(a[i]);
-    const auto cb = static_cast<unsigned char>(b[i]);
-    if (std::toupper(ca) != std::toupper(cb)) return false;
-  }
-  return true;
-}
+bool same_ignoring_case(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "host/library/bitmap_library.h"
+#include "device/geometry.h"
+#include "host/common/ascii.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,13 +40,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (unsigned shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
+bool same_name(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 // A name is 1-8 printable ASCII characters without spaces.
 bool valid_name(std::string_view name) {
@@ -62,15 +58,14 @@ uint8_t LibraryBitmap::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0;
   const std::size_t at = static_cast<std::size_t>(y) * row_bytes() + static_cast<std::size_t>(x / 4);
   if (at >= bits.size()) return 0;
-  return static_cast<uint8_t>(bits[at] >> (static_cast<unsigned>(x % 4) * 2) & 3u);
+  return pixel_level(bits[at], x % 4);
 }
 
 void LibraryBitmap::set_pixel(int x, int y, uint8_t level) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
   const std::size_t at = static_cast<std::size_t>(y) * row_bytes() + static_cast<std::size_t>(x / 4);
   if (at >= bits.size()) return;
-  const unsigned shift = static_cast<unsigned>(x % 4) * 2;
-  bits[at] = static_cast<uint8_t>((bits[at] & ~(3u << shift)) | (level & 3u) << shift);
+  bits[at] = with_pixel_level(bits[at], x % 4, level);
 }
 
 LibraryBitmap LibraryBitmap::blank(std::string name, uint16_t width, uint16_t height) {
@@ -246,7 +241,7 @@ std::filesystem::path builtin_library_folder() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const auto beside = (exe.parent_path() / ".." / "share" / "vistrell").lexically_normal();
+    const auto beside = (exe.parent_path() / VISTRELL_DATA_FROM_PROGRAMS).lexically_normal();
     if (std::filesystem::is_directory(beside, ec)) return beside;
   }
 #ifdef VISTRELL_BUILD_DATA_DIR

@@ -62,9 +62,10 @@ bool write_library(const std::filesystem::path& path, const std::vector<LibraryB
 // The project's own battery and mains bitmaps: BTL0-BTL3 and AC.
 std::vector<LibraryBitmap> builtin_bitmaps();
 
-// Folder that holds the built-in UNISHELL.DLL: $VISTRELL_DATA_DIR when set,
-// else ../share/vistrell beside the running executable when it exists, else
-// the build tree's share/vistrell.
+// Folder that holds the built-in UNISHELL.DLL and the demo:
+// $VISTRELL_DATA_DIR when set, else the installed data folder reached from
+// the running executable's folder (bin/ -> ../share/vistrell) when it
+// exists, else the build tree's share/vistrell.
 std::filesystem::path builtin_library_folder();
 
 }  // namespace vistrell::host

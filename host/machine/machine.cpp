@@ -6,6 +6,7 @@
 #include "host/services/shell_calls.h"
 #include "host/text/font.h"
 #include "host/library/bitmap_library.h"
+#include "host/common/ascii.h"
 
 namespace vistrell::host {
 
@@ -31,7 +32,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
     std::string why;
     if (!platform.drives().map(letter, folder, &why))
       return fail(why);
-    if (std::toupper(static_cast<unsigned char>(letter)) == 'I') i_mapped = true;
+    if (ascii_upper(letter) == 'I') i_mapped = true;
   }
   if (options.builtin_library && !i_mapped) {
     // Without the built-in folder the battery indicator simply finds nothing.

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "host/common/cp932.h"
+#include "host/common/ascii.h"
 
 namespace fs = std::filesystem;
 
@@ -52,15 +53,7 @@ using Chain = std::vector<Place::Folder>;
 // Links followed in one resolution at most, as the kernel allows.
 constexpr int max_links = 40;
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  }
-  return true;
-}
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 // The DOS device names: a name with one of them as its base, whatever its
 // extension, is the device and no file.

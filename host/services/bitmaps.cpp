@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/library/bitmap_library.h"
+#include "device/geometry.h"
 
 namespace vistrell::host {
 
@@ -39,7 +40,7 @@ void Bitmaps::set_bits(uint16_t bitmap, int32_t token) {
     for (std::size_t x = 0; x < src.width; ++x) {
       const std::size_t at = y * row_bytes + x / 4;
       if (at >= src.bits.size()) continue;
-      target.levels[y * src.width + x] = static_cast<uint8_t>((src.bits[at] >> ((x % 4) * 2)) & 3);
+      target.levels[y * src.width + x] = pixel_level(src.bits[at], static_cast<int>(x % 4));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "host/services/drawing.h"
+#include "device/geometry.h"
 
 #include <algorithm>
 
@@ -18,15 +19,13 @@ uint8_t grey_of_colour(uint16_t colour_word) {
 
 uint8_t screen_pixel(const uint8_t* screen, int x, int y) {
   if (x < 0 || y < 0 || x >= panel_width || y >= panel_height) return 0;
-  const uint8_t byte = screen[y * row_bytes + x / 4];
-  return static_cast<uint8_t>((byte >> ((x % 4) * 2)) & 3);
+  return pixel_level(screen[y * row_bytes + x / 4], x % 4);
 }
 
 void set_screen_pixel(uint8_t* screen, int x, int y, uint8_t level) {
   if (x < 0 || y < 0 || x >= panel_width || y >= panel_height) return;
   uint8_t& byte = screen[y * row_bytes + x / 4];
-  const int shift = (x % 4) * 2;
-  byte = static_cast<uint8_t>((byte & ~(3 << shift)) | ((level & 3) << shift));
+  byte = with_pixel_level(byte, x % 4, level);
 }
 
 void fill_rect(uint8_t* screen, int left, int top, int right, int bottom, uint8_t fill,

@@ -38,8 +38,12 @@ class TextRenderer {
   // read (and FreeType started) when the first glyph is needed, so a run
   // that draws no text never inflates them. nullptr with a message in
   // *error when none is installed; when they are there but do not load,
-  // every character is drawn as an empty cell and problem() says why.
+  // no text is drawn and problem() says why.
   static std::unique_ptr<TextRenderer> open_when_used(std::string* error);
+  // Draws from a glyph table (glyph_table.h) instead of fonts: the same
+  // cells as the renderer that wrote the table. nullptr with a message in
+  // *error when the bytes are not a whole table.
+  static std::unique_ptr<TextRenderer> from_table(std::string_view table, std::string* error);
 
   ~TextRenderer();
   TextRenderer(const TextRenderer&) = delete;
@@ -74,8 +78,6 @@ class TextRenderer {
 
  private:
   explicit TextRenderer(std::unique_ptr<Impl> impl);
-  // open(paths), and Unifont alone when the bitmap pair of `paths` fails.
-  static std::unique_ptr<TextRenderer> open_found(const FontPaths& paths, std::string* error);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "device/picture_refusal.h"
+#include "device/arith.h"
 
 namespace vistrell::host {
 namespace {
@@ -50,10 +51,6 @@ constexpr Refusal refusals[] = {
     {REFUSED_MGB_TRUNCATED, "the MGB file ends before its last row", save_again},
 };
 
-uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 } // namespace
 
 std::string refusal_sentence(uint8_t reason) {
@@ -72,8 +69,8 @@ std::optional<PictureSize> picture_file_size(const std::filesystem::path& file) 
   const std::streamsize wanted = mgb ? 12 : 26;
   in.read(reinterpret_cast<char*>(header.data()), wanted);
   if (in.gcount() != wanted) return std::nullopt;
-  if (mgb) return PictureSize{le32(&header[4]) & 0xFFFF, le32(&header[8]) & 0xFFFF};
-  return PictureSize{static_cast<int32_t>(le32(&header[18])), static_cast<int32_t>(le32(&header[22]))};
+  if (mgb) return PictureSize{read_le32(&header[4]) & 0xFFFF, read_le32(&header[8]) & 0xFFFF};
+  return PictureSize{static_cast<int32_t>(read_le32(&header[18])), static_cast<int32_t>(read_le32(&header[22]))};
 }
 
 } // namespace vistrell::host

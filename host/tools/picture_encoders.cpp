@@ -1,4 +1,5 @@
 #include "host/tools/picture_encoders.h"
+#include "device/geometry.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,16 +16,17 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   put16(out, v >> 16);
 }
 
+}  // namespace
+
 // One row of packed levels, leftmost pixel in the low bits.
 std::vector<uint8_t> packed_row(int width, int y, const LevelPixel& level) {
   std::vector<uint8_t> row((static_cast<std::size_t>(width) + 3) / 4, 0);
   for (int x = 0; x < width; ++x) {
-    row[static_cast<std::size_t>(x / 4)] |= static_cast<uint8_t>((level(x, y) & 3) << (2 * (x % 4)));
+    auto& byte = row[static_cast<std::size_t>(x / 4)];
+    byte = with_pixel_level(byte, x % 4, level(x, y));
   }
   return row;
 }
-
-}  // namespace
 
 std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
                                 const BmpPixel& pixel) {

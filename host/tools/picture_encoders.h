@@ -31,6 +31,10 @@ std::vector<uint8_t> encode_mgb(int width, int height, MgbCoding coding, const L
 // bytes, four pixels a byte, the leftmost in the low bits.
 using PackedRow = std::function<std::vector<uint8_t>(int y)>;
 
+// Row y of a picture `width` pixels wide as the store packs it: four levels
+// a byte, the leftmost in the low bits, (width + 3) / 4 bytes.
+std::vector<uint8_t> packed_row(int width, int y, const LevelPixel& level);
+
 // What a run-length coded file does with a row whose packets are not
 // shorter than the row itself: code it anyway, or store it raw (length 0).
 enum class LongRows { packets, raw };

@@ -7,6 +7,7 @@
 #include "host/frontend/input.h"
 #include "host/common/small_file.h"
 #include "host/frontend/input.h"
+#include "host/common/ascii.h"
 
 namespace vistrell::host {
 
@@ -23,14 +24,7 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+bool same_ignoring_case(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 }  // namespace
 

@@ -71,7 +71,11 @@ std::filesystem::path unique_snapshot_path(const std::filesystem::path& folder) 
   std::error_code ec;
   for (int n = 1;; ++n) {
     std::string name = std::string("vistrell-") + stamp;
-    if (n > 1) name += "-" + std::to_string(n);
+    if (n > 1) {
+      // Appended piece by piece: GCC 12 at -O3 takes "-" + string for an overlapping copy.
+      name += '-';
+      name += std::to_string(n);
+    }
     name += ".png";
     const auto path = folder / name;
     if (!std::filesystem::exists(path, ec)) return path;

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "host/convert/decode.h"
 #include "host/convert/dither.h"
 #include "host/convert/encode.h"
 #include "host/convert/grey.h"
@@ -133,6 +134,7 @@ TEST_F(ConvertToolTest, ReadsEachFormat) {
   const cv::LevelImage expected = cv::levels_of(cv::grey_of(source), cv::Dither::none);
   for (const auto& [name, bytes] : files) {
     SCOPED_TRACE(name);
+    if (std::string_view(name) == "RLE.BMP" && !cv::reads_run_length_bmp()) continue;
     write(name, bytes);
     const auto run = convert(name, "OUT.MGB");
     ASSERT_EQ(run.status, 0) << run.err;

@@ -327,6 +327,18 @@ TEST(Vistrell, WindowThatCannotBeMadeGives255) {
   const auto r = d.run({}, {"--until", "1", "--fail-window"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(d.read_memory(), "10\r\n0\r\n");
+  // The trace holds the program's calls only: the refused window is the
+  // program's own create (service 6), answered 0, after its class.
+  ASSERT_FALSE(r.calls.empty());
+  size_t creates = 0;
+  for (const auto& c : r.calls) {
+    EXPECT_EQ(c.line.find("VSHTEST"), std::string::npos) << c.line;
+    if (c.service == 6) {
+      ++creates;
+      EXPECT_NE(c.line.find("\"result\":0"), std::string::npos) << c.line;
+    }
+  }
+  EXPECT_EQ(creates, 1u);
 }
 
 TEST(Vistrell, BadInputGivesOneLineAndStatus2) {

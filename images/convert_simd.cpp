@@ -1,0 +1,215 @@
+// The BMP reader's row conversions in vector registers, compiled for each
+// instruction set Highway knows and chosen at run time for the CPU. Each
+// step converts one vector of source bytes; the groups of a row's end that
+// do not fill one go through the reference (convert.cpp), which gives the
+// same bytes.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "images/convert_simd.cpp"
+#include "hwy/foreach_target.h" // IWYU pragma: keep
+#include "hwy/highway.h"
+
+#include "images/convert.h"
+#include "device/forbidden.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace vistrell_rows {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_SCALAR
+// One lane a step gains nothing over the reference, which takes every group.
+uint32_t convert_vectors(uint16_t, const uint8_t*, uint8_t*, uint32_t, const row_tables*) {
+  return 0;
+}
+#else
+using D8 = hn::ScalableTag<uint8_t>;
+using V8 = hn::Vec<D8>;
+
+// Fewer lanes than this leave the row to the reference: a step must hold
+// whole groups of every depth.
+constexpr size_t MIN_LANES = 16;
+
+// Packs four levels (0-3) of each group of four lanes into one byte,
+// leftmost lane in bits 0-1, and stores the Lanes / 4 bytes at dst.
+HWY_INLINE void store_packed4(V8 levels, uint8_t* dst) {
+  const D8 d8;
+  const hn::Repartition<uint32_t, D8> d32;
+  const hn::Repartition<int32_t, D8> di32;
+  const hn::Rebind<uint8_t, decltype(d32)> dq;
+  // Little-endian lanes l0 | l1 << 8 | l2 << 16 | l3 << 24: fold each
+  // level two bits above the one before it into the low byte.
+  auto v = hn::BitCast(d32, levels);
+  v = hn::Or(v, hn::ShiftRight<6>(v));
+  v = hn::Or(v, hn::ShiftRight<12>(v));
+  v = hn::And(v, hn::Set(d32, 0xFF));
+  hn::StoreU(hn::DemoteTo(dq, hn::BitCast(di32, v)), dq, dst);
+  (void)d8;
+}
+
+// 24 bits: Lanes pixels a step. The weighted sum 11 blue + 59 green +
+// 30 red (at most 25500) is formed in 16-bit lanes and compared with 8000,
+// 16000 and 22400; each bound reached takes one from level 3.
+uint32_t convert_24_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups) {
+  const D8 d8;
+  const size_t lanes = hn::Lanes(d8);
+  if (lanes < MIN_LANES) return 0;
+  const hn::Half<D8> dh;
+  const hn::Rebind<int16_t, decltype(dh)> d16;
+  const uint32_t step = static_cast<uint32_t>(lanes / 4);
+  const auto w_blue = hn::Set(d16, 11);
+  const auto w_green = hn::Set(d16, 59);
+  const auto w_red = hn::Set(d16, 30);
+  const auto black = hn::Set(d16, 3);
+  const auto dark = hn::Set(d16, 7999);
+  const auto light = hn::Set(d16, 15999);
+  const auto white = hn::Set(d16, 22399);
+  const auto level_of = [&](auto b, auto g, auto r) {
+    const auto sum = hn::Add(
+        hn::Add(hn::Mul(hn::PromoteTo(d16, b), w_blue), hn::Mul(hn::PromoteTo(d16, g), w_green)),
+        hn::Mul(hn::PromoteTo(d16, r), w_red));
+    // A true mask is -1 in every bit, so adding it takes one away.
+    const auto level = hn::Add(hn::Add(black, hn::VecFromMask(d16, hn::Gt(sum, dark))),
+                               hn::Add(hn::VecFromMask(d16, hn::Gt(sum, light)),
+                                       hn::VecFromMask(d16, hn::Gt(sum, white))));
+    return hn::DemoteTo(dh, level);
+  };
+  uint32_t done = 0;
+  for (; done + step <= groups; done += step, src += 3 * lanes, dst += step) {
+    V8 b, g, r;
+    hn::LoadInterleaved3(d8, src, b, g, r);
+    const auto low = level_of(hn::LowerHalf(dh, b), hn::LowerHalf(dh, g), hn::LowerHalf(dh, r));
+    const auto high = level_of(hn::UpperHalf(dh, b), hn::UpperHalf(dh, g), hn::UpperHalf(dh, r));
+    store_packed4(hn::Combine(d8, high, low), dst);
+  }
+  return done;
+}
+
+// 8 bits: Lanes indices a step. A level's two bits come from two 256-bit
+// sets (tables->plane_low and plane_high): byte index div 8 of the set,
+// bit index mod 8 of that byte, looked up 16 bytes at a time.
+uint32_t convert_8_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups,
+                           const row_tables* tables) {
+  const D8 d8;
+  const size_t lanes = hn::Lanes(d8);
+  if (lanes < MIN_LANES || !tables->plain_levels) return 0;
+  alignas(16) static constexpr uint8_t bit_of[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                     1, 2, 4, 8, 16, 32, 64, 128};
+  const auto bits = hn::LoadDup128(d8, bit_of);
+  const auto low_0 = hn::LoadDup128(d8, tables->plane_low);
+  const auto low_1 = hn::LoadDup128(d8, tables->plane_low + 16);
+  const auto high_0 = hn::LoadDup128(d8, tables->plane_high);
+  const auto high_1 = hn::LoadDup128(d8, tables->plane_high + 16);
+  const auto fifteen = hn::Set(d8, 15);
+  const auto seven = hn::Set(d8, 7);
+  const auto top = hn::Set(d8, 0x80);
+  const auto one = hn::Set(d8, 1);
+  const auto two = hn::Set(d8, 2);
+  const uint32_t step = static_cast<uint32_t>(lanes / 4);
+  uint32_t done = 0;
+  for (; done + step <= groups; done += step, src += lanes, dst += step) {
+    const V8 index = hn::LoadU(d8, src);
+    const V8 byte = hn::And(hn::ShiftRight<3>(index), fifteen);
+    const auto upper = hn::Eq(hn::And(index, top), top); // byte 16-31 of the set
+    const V8 bit = hn::TableLookupBytes(bits, hn::And(index, seven));
+    const V8 low =
+        hn::IfThenElse(upper, hn::TableLookupBytes(low_1, byte), hn::TableLookupBytes(low_0, byte));
+    const V8 high = hn::IfThenElse(upper, hn::TableLookupBytes(high_1, byte),
+                                   hn::TableLookupBytes(high_0, byte));
+    const V8 level = hn::Or(hn::IfThenElseZero(hn::Eq(hn::And(low, bit), bit), one),
+                            hn::IfThenElseZero(hn::Eq(hn::And(high, bit), bit), two));
+    store_packed4(level, dst);
+  }
+  return done;
+}
+
+// 4 bits: Lanes source bytes a step. Each byte's two levels come from
+// 16-entry tables (the high nibble's in bits 0-1, the low one's in bits
+// 2-3); two such bytes make a store byte.
+uint32_t convert_4_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups,
+                           const row_tables* tables) {
+  const D8 d8;
+  const size_t lanes = hn::Lanes(d8);
+  if (lanes < MIN_LANES || !tables->plain_levels) return 0;
+  const hn::Repartition<uint16_t, D8> d16;
+  const hn::Repartition<int16_t, D8> di16;
+  const hn::Half<D8> dh;
+  const auto left = hn::LoadDup128(d8, tables->levels);
+  const auto right = hn::LoadDup128(d8, tables->levels_up);
+  const auto fifteen = hn::Set(d8, 15);
+  const auto low_byte = hn::Set(d16, 0xFF);
+  const uint32_t step = static_cast<uint32_t>(lanes / 2);
+  uint32_t done = 0;
+  for (; done + step <= groups; done += step, src += lanes, dst += step) {
+    const V8 s = hn::LoadU(d8, src);
+    const V8 pair = hn::Or(hn::TableLookupBytes(left, hn::And(hn::ShiftRight<4>(s), fifteen)),
+                           hn::TableLookupBytes(right, hn::And(s, fifteen)));
+    // Little-endian: the first byte's four bits low, the second's above.
+    auto w = hn::BitCast(d16, pair);
+    w = hn::And(hn::Or(w, hn::ShiftRight<4>(w)), low_byte);
+    hn::StoreU(hn::DemoteTo(dh, hn::BitCast(di16, w)), dh, dst);
+  }
+  return done;
+}
+
+// 1 bit: Lanes source bytes a step, two store bytes each (the high
+// nibble's first), from the 16-entry table of four pixels.
+uint32_t convert_1_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups,
+                           const row_tables* tables) {
+  const D8 d8;
+  const size_t lanes = hn::Lanes(d8);
+  if (lanes < MIN_LANES) return 0;
+  const auto nibbles = hn::LoadDup128(d8, tables->nibbles);
+  const auto fifteen = hn::Set(d8, 15);
+  const uint32_t step = static_cast<uint32_t>(lanes);
+  uint32_t done = 0;
+  for (; done + step <= groups; done += step, src += lanes, dst += 2 * lanes) {
+    const V8 s = hn::LoadU(d8, src);
+    const V8 left = hn::TableLookupBytes(nibbles, hn::And(hn::ShiftRight<4>(s), fifteen));
+    const V8 right = hn::TableLookupBytes(nibbles, hn::And(s, fifteen));
+    hn::StoreInterleaved2(left, right, d8, dst);
+  }
+  return done;
+}
+
+// The whole steps of a row at `bits` bits; returns the groups converted.
+uint32_t convert_vectors(uint16_t bits, const uint8_t* src, uint8_t* dst, uint32_t groups,
+                         const row_tables* tables) {
+  switch (bits) {
+  case 1:
+    return convert_1_vectors(src, dst, groups, tables);
+  case 4:
+    return convert_4_vectors(src, dst, groups, tables);
+  case 8:
+    return convert_8_vectors(src, dst, groups, tables);
+  default:
+    return convert_24_vectors(src, dst, groups);
+  }
+}
+#endif
+
+// The instruction set this copy was compiled for.
+const char* target_name() { return hwy::TargetName(HWY_TARGET); }
+
+} // namespace HWY_NAMESPACE
+} // namespace vistrell_rows
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vistrell_rows {
+HWY_EXPORT(convert_vectors);
+HWY_EXPORT(target_name);
+} // namespace vistrell_rows
+
+// Converts the whole vector steps for this CPU, then the rest of the row
+// group by group through the reference.
+void convert_row(uint16_t bits, const uint8_t* src, uint8_t* dst, uint32_t groups,
+                 const row_tables* tables) {
+  const uint32_t done =
+      HWY_DYNAMIC_DISPATCH(vistrell_rows::convert_vectors)(bits, src, dst, groups, tables);
+  convert_row_reference(bits, src + done * group_bytes_of(bits), dst + done * group_out_of(bits),
+                        groups - done, tables);
+}
+
+// Names the instruction set that convert_row's steps use here.
+const char* convert_row_target() { return HWY_DYNAMIC_DISPATCH(vistrell_rows::target_name)(); }
+#endif
