@@ -6,10 +6,11 @@
 #include <cstddef>
 
 #include "device/arith.h"
+#include "device/platform.h"
 #include "images/convert.h"
 #include "images/image_store.h"
 #include "images/mgb.h"
-#include "device/platform.h"
+
 #include "device/forbidden.h"
 
 // Entry n: the four pixels of the bits of n (most significant leftmost),
@@ -23,11 +24,11 @@ namespace {
 
 enum : uint32_t {
   FILE_HEADER_BYTES = 14,
-  INFO_HEADER_BYTES = 40,   // the part of the information header that is read
-  HEADER_BYTES = 54,        // both headers
-  PALETTE_ENTRY_BYTES = 4,  // blue, green, red, unused
+  INFO_HEADER_BYTES = 40,  // the part of the information header that is read
+  HEADER_BYTES = 54,       // both headers
+  PALETTE_ENTRY_BYTES = 4, // blue, green, red, unused
   PALETTE_LIMIT = 256,
-  MAX_GROUP_BYTES = 12      // four 24-bit pixels
+  MAX_GROUP_BYTES = 12 // four 24-bit pixels
 };
 
 // Offsets of the header fields that matter.
@@ -43,8 +44,12 @@ enum : uint32_t {
 
 enum : uint16_t { BMP_SIGNATURE = 0x4D42 }; // "BM"
 enum : uint32_t { OS2_INFO_BYTES = 12 };
-enum : uint32_t { COMPRESSION_RLE8 = 1, COMPRESSION_RLE4 = 2, COMPRESSION_BIT_FIELDS = 3,
-                  COMPRESSION_ALPHA_BIT_FIELDS = 6 };
+enum : uint32_t {
+  COMPRESSION_RLE8 = 1,
+  COMPRESSION_RLE4 = 2,
+  COMPRESSION_BIT_FIELDS = 3,
+  COMPRESSION_ALPHA_BIT_FIELDS = 6
+};
 enum : int32_t { MAX_FIELD_SIZE = 32767 }; // widths and heights beyond read as 16-bit negatives
 
 // Information header sizes that tools write: 40 (Windows 3), 52 and 56
@@ -129,7 +134,8 @@ bool skip_forward(dos_file* file, int64_t bytes) {
 // True when the last four bytes of `path` are ".MGB" in any ASCII case.
 bool names_mgb(const char* path) {
   size_t length = 0;
-  while (path[length] != '\0') ++length;
+  while (path[length] != '\0')
+    ++length;
   if (length < 4) return false;
   const char* end = path + length - 4;
   const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
@@ -160,7 +166,8 @@ bool read_palette(dos_file* file, int32_t entries) {
     if (staging != nullptr && static_cast<int64_t>(bytes) < int64_t{bank_rows} * ROW_UNIT_BYTES) {
       // The fourth bank stages the table; the picture overwrites it later.
       if (file_read(staging, bytes, file) != bytes) return false;
-      for (int32_t i = 0; i < entries; ++i) grey_map[i] = grey_level_of(staging + 4 * i);
+      for (int32_t i = 0; i < entries; ++i)
+        grey_map[i] = grey_level_of(staging + 4 * i);
     } else {
       for (int32_t i = 0; i < entries; ++i) {
         uint8_t entry[PALETTE_ENTRY_BYTES];
@@ -170,7 +177,8 @@ bool read_palette(dos_file* file, int32_t entries) {
     }
     read = entries;
   }
-  for (int32_t i = read; i < static_cast<int32_t>(PALETTE_LIMIT); ++i) grey_map[i] = 0;
+  for (int32_t i = read; i < static_cast<int32_t>(PALETTE_LIMIT); ++i)
+    grey_map[i] = 0;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "device/arith.h"
 #include "images/bmp.h"
+
 #include "device/forbidden.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #define HWY_TARGET_INCLUDE "images/convert_simd.cpp"
 #include "hwy/foreach_target.h" // IWYU pragma: keep
 #include "hwy/highway.h"
-
 #include "images/convert.h"
+
 #include "device/forbidden.h"
 
 HWY_BEFORE_NAMESPACE();

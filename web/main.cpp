@@ -7,16 +7,16 @@
 //   --events FILE          test mode: timed input as for vistrell --events
 //   --until MS             close at that time
 //   --snapshot MS          hands the page the panel at that time (repeatable)
-#include <emscripten.h>
+#include "frame/main.h"
 
 #include <cstdlib>
+#include <emscripten.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "frame/main.h"
 #include "host/cli/options.h"
 #include "host/common/cp932.h"
 #include "host/machine/machine.h"

@@ -4,9 +4,8 @@
 // hand-written AVX2 peer, and draw_viewport of a 4096-wide picture beside
 // a plain copy of the same 240 rows of 160 bytes. Prints the build type,
 // the CPU and the median ratios last.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +19,12 @@
 #include <vector>
 
 #include "bench/images/peer_avx2.h"
+#include "device/platform.h"
 #include "display/screen.h"
 #include "host/platform/handheld_platform.h"
 #include "images/bmp.h"
 #include "images/convert.h"
 #include "images/image_store.h"
-#include "device/platform.h"
 
 namespace {
 

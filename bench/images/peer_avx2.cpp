@@ -4,14 +4,13 @@
 // the grey formula done by multiply-add instructions on 32 pixels a step.
 #include "bench/images/peer_avx2.h"
 
-#include <immintrin.h>
-
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 #include "device/arith.h"
-#include "images/image_store.h"
 #include "device/platform.h"
+#include "images/image_store.h"
 
 namespace {
 

@@ -9,20 +9,15 @@
 #include "host/cli/contact_sheet.h"
 #include "host/cli/demo_drives.h"
 #include "host/cli/options.h"
+#include "host/cli/window_loader.h"
 #include "host/common/cp932.h"
-#include "host/platform/drives.h"
-#include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
 #include "host/common/version.h"
+#include "host/headless/headless_frontend.h"
 #include "host/library/bitmap_library.h"
-#include "host/sound/wav_file.h"
-#include "host/common/cp932.h"
 #include "host/platform/drives.h"
 #include "host/platform/handheld_platform.h"
-#include "host/common/png_file.h"
-#include "host/headless/headless_frontend.h"
 #include "host/sound/wav_file.h"
-#include "host/cli/window_loader.h"
 
 namespace vistrell::host {
 namespace {
@@ -42,7 +37,8 @@ std::string seconds_text(uint64_t ms) {
   std::string text = std::to_string(ms / 1000);
   if (ms % 1000 == 0) return text;
   std::string decimals = std::to_string(1000 + ms % 1000).substr(1);
-  while (decimals.back() == '0') decimals.pop_back();
+  while (decimals.back() == '0')
+    decimals.pop_back();
   return text + "." + decimals;
 }
 
@@ -56,7 +52,7 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
 #endif
 }
 
-}  // namespace
+} // namespace
 
 // The program keeps the last movie in a file of D:\登録ｿﾌﾄ and quietly
 // does without when that folder is missing; a user mapping a fresh folder
@@ -98,14 +94,16 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     const auto a = demo_drive_a_folder();
     std::error_code ec;
     if (!std::filesystem::is_directory(a, ec)) {
-      return fail("the built-in demo is missing (looked in " + a.string() + "); map drives with --drive");
+      return fail("the built-in demo is missing (looked in " + a.string() +
+                  "); map drives with --drive");
     }
     const auto d = demo_drive_d_folder(&error);
     if (!d) return fail(error);
     options.drives['A'] = a;
     options.drives['D'] = *d;
   }
-  for (const auto& [letter, folder] : cl.drives) options.drives[letter] = folder;
+  for (const auto& [letter, folder] : cl.drives)
+    options.drives[letter] = folder;
 
   if (cl.events) {
     if (!cl.headless && !cl.contact_sheet) return fail("--events needs --headless");
@@ -148,7 +146,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     options.pace_still_chains = true;
     // The run limit keeps a looping movie from running for ever; a later
     // --until is the user's own limit.
-    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms) options.limit_ms = cl.until_ms;
+    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms)
+      options.limit_ms = cl.until_ms;
   }
 
   auto machine = Machine::create(std::move(options), &error);
@@ -161,7 +160,7 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   std::vector<std::string> problems;
   Machine* m = machine.get();
-  std::vector<char> taken(cl.snapshots.size(), 0);  // per request: its time came
+  std::vector<char> taken(cl.snapshots.size(), 0); // per request: its time came
   for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
     const SnapshotRequest& request = cl.snapshots[i];
     if (!request.t_ms) continue;
@@ -175,7 +174,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   const bool want_sheet = headless && cl.contact_sheet.has_value();
   if (want_sheet) {
     const uint64_t end = cl.until_ms.value_or(default_sheet_until_ms);
-    for (uint64_t t = 0; t < end && t / cl.sheet_every_ms < max_sheet_frames; t += cl.sheet_every_ms) {
+    for (uint64_t t = 0; t < end && t / cl.sheet_every_ms < max_sheet_frames;
+         t += cl.sheet_every_ms) {
       machine->at_time(t, [m, &sheet]() { sheet.add(m->screen()); });
     }
   }
@@ -189,8 +189,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     const SnapshotRequest& request = cl.snapshots[i];
     if (request.t_ms) {
       if (!taken[i]) {
-        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" + request.file.string() +
-                           ") was not taken: the run ended at " +
+        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" +
+                           request.file.string() + ") was not taken: the run ended at " +
                            seconds_text(machine->shell().now_ms()) + " s");
       }
       continue;
@@ -200,7 +200,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   }
   if (cl.wav) {
     std::vector<Tone> tones;
-    for (const auto& tone : machine->shell().tones()) tones.push_back({tone.pitch, tone.length});
+    for (const auto& tone : machine->shell().tones())
+      tones.push_back({tone.pitch, tone.length});
     std::string why;
     if (!write_tones_wav(*cl.wav, tones, &why)) problems.push_back(why);
   }
@@ -217,8 +218,9 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     trace_file.close();
     if (trace_file.fail()) problems.push_back("--trace: cannot write " + cl.trace->string());
   }
-  for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
+  for (const auto& problem : problems)
+    err << "vistrell: " << problem << '\n';
   return problems.empty() || status != 0 ? status : output_failed;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -1,11 +1,11 @@
 #include "host/convert/decode.h"
-#include "device/arith.h"
 
 #include <cstring>
 #include <memory>
-
 #include <stb_image.h>
 #include <webp/decode.h>
+
+#include "device/arith.h"
 #ifdef VISTRELL_HAVE_SDL_BMP
 #include <SDL.h>
 #endif

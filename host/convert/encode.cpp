@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "host/tools/picture_encoders.h"
 #include "host/convert/grey.h"
+#include "host/tools/picture_encoders.h"
 
 namespace vistrell::convert {
 
@@ -15,7 +15,8 @@ std::optional<Coding> coding_named(std::string_view name) {
 }
 
 std::vector<uint8_t> packed_row(const LevelImage& levels, int y) {
-  return vistrell::host::packed_row(levels.width, y, [&](int x, int row_y) { return levels.at(x, row_y); });
+  return vistrell::host::packed_row(levels.width, y,
+                                    [&](int x, int row_y) { return levels.at(x, row_y); });
 }
 
 std::vector<uint8_t> encode_mgb(const LevelImage& levels, Coding coding) {

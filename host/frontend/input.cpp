@@ -1,8 +1,9 @@
 #include "host/frontend/input.h"
-#include "host/common/ascii.h"
 
 #include <array>
 #include <cctype>
+
+#include "host/common/ascii.h"
 
 namespace vistrell::host {
 

@@ -2,11 +2,11 @@
 
 #include <cctype>
 
+#include "host/common/ascii.h"
+#include "host/library/bitmap_library.h"
 #include "host/platform/handheld_platform.h"
 #include "host/services/shell_calls.h"
 #include "host/text/font.h"
-#include "host/library/bitmap_library.h"
-#include "host/common/ascii.h"
 
 namespace vistrell::host {
 
@@ -30,8 +30,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   bool i_mapped = false;
   for (const auto& [letter, folder] : options.drives) {
     std::string why;
-    if (!platform.drives().map(letter, folder, &why))
-      return fail(why);
+    if (!platform.drives().map(letter, folder, &why)) return fail(why);
     if (ascii_upper(letter) == 'I') i_mapped = true;
   }
   if (options.builtin_library && !i_mapped) {

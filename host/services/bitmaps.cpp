@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "host/library/bitmap_library.h"
 #include "device/geometry.h"
+#include "host/library/bitmap_library.h"
 
 namespace vistrell::host {
 

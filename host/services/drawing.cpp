@@ -1,7 +1,8 @@
 #include "host/services/drawing.h"
-#include "device/geometry.h"
 
 #include <algorithm>
+
+#include "device/geometry.h"
 
 namespace vistrell::host {
 

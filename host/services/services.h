@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "host/services/recent_screens.h"
 #include "device/services.h"
 #include "host/frontend/frontend.h"
 #include "host/services/bitmaps.h"
@@ -20,6 +19,7 @@
 #include "host/services/library_service.h"
 #include "host/services/message_queue.h"
 #include "host/services/power_supply.h"
+#include "host/services/recent_screens.h"
 #include "host/services/service_args.h"
 #include "host/services/trace.h"
 #include "host/services/window_registry.h"
@@ -161,11 +161,11 @@ private:
   std::optional<Message> handed_out_; // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
-  RecentScreens recent_screens_; // what the idle chain compares with
+  RecentScreens recent_screens_;            // what the idle chain compares with
   uint64_t idle_generation_ = ~uint64_t{0}; // the screen generation recent_screens_ last saw
   uint64_t still_chain_ = 0;
-  std::vector<uint8_t> still_screen_;          // the screen as the still chain last saw it
-  uint64_t still_generation_ = ~uint64_t{0};   // and its generation then
+  std::vector<uint8_t> still_screen_;        // the screen as the still chain last saw it
+  uint64_t still_generation_ = ~uint64_t{0}; // and its generation then
   std::function<ProgramStamp()> program_stamp_;
   uint64_t screen_draws_ = 0; // services 66, 96 and 88 so far
   uint64_t effects_ = 0;      // calls of services that change more than the screen

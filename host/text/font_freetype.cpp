@@ -1,9 +1,9 @@
 // Glyphs of the installed Japanese 16-dot fonts, through FreeType.
+#include <ft2build.h>
+
 #include "host/common/cp932.h"
 #include "host/text/font.h"
 #include "host/text/glyph_source.h"
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BDF_H
 

@@ -1,9 +1,8 @@
 #include "host/web/web_frontend.h"
 
-#include <emscripten.h>
-
 #include <algorithm>
 #include <cstring>
+#include <emscripten.h>
 
 #include "host/frontend/input.h"
 

@@ -4,10 +4,9 @@
 #include <charconv>
 #include <sstream>
 
-#include "host/frontend/input.h"
+#include "host/common/ascii.h"
 #include "host/common/small_file.h"
 #include "host/frontend/input.h"
-#include "host/common/ascii.h"
 
 namespace vistrell::host {
 
@@ -19,36 +18,51 @@ namespace {
 KeyBinding program(uint16_t code) { return {KeyBinding::program_key, code}; }
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    s.remove_suffix(1);
   return s;
 }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
-}  // namespace
+} // namespace
 
 KeyMap::KeyMap() {
   bindings_ = {
-      {SDLK_RETURN, program(KEY_ENTER)},    {SDLK_KP_ENTER, program(KEY_ENTER)},
-      {SDLK_ESCAPE, program(KEY_ESC)},      {SDLK_PAGEUP, program(KEY_PAGE_UP)},
-      {SDLK_PAGEDOWN, program(KEY_PAGE_DOWN)}, {SDLK_HOME, program(KEY_HOME)},
-      {SDLK_LEFT, program(KEY_LEFT)},       {SDLK_UP, program(KEY_UP)},
-      {SDLK_RIGHT, program(KEY_RIGHT)},     {SDLK_DOWN, program(KEY_DOWN)},
-      {SDLK_LALT, program(KEY_TITLE)},      {SDLK_RALT, program(KEY_TITLE)},
+      {SDLK_RETURN, program(KEY_ENTER)},
+      {SDLK_KP_ENTER, program(KEY_ENTER)},
+      {SDLK_ESCAPE, program(KEY_ESC)},
+      {SDLK_PAGEUP, program(KEY_PAGE_UP)},
+      {SDLK_PAGEDOWN, program(KEY_PAGE_DOWN)},
+      {SDLK_HOME, program(KEY_HOME)},
+      {SDLK_LEFT, program(KEY_LEFT)},
+      {SDLK_UP, program(KEY_UP)},
+      {SDLK_RIGHT, program(KEY_RIGHT)},
+      {SDLK_DOWN, program(KEY_DOWN)},
+      {SDLK_LALT, program(KEY_TITLE)},
+      {SDLK_RALT, program(KEY_TITLE)},
       {SDLK_t, program(KEY_TITLE)},
       // A second key for every command, for desktops that take the first:
       // Space for Enter, Backspace for Esc, End for Home, [ and ] for the
       // sections, W A S D and the keypad for the arrows (digits for the
       // function keys below, T for the title key above).
-      {SDLK_SPACE, program(KEY_ENTER)},     {SDLK_BACKSPACE, program(KEY_ESC)},
+      {SDLK_SPACE, program(KEY_ENTER)},
+      {SDLK_BACKSPACE, program(KEY_ESC)},
       {SDLK_END, program(KEY_HOME)},
-      {SDLK_LEFTBRACKET, program(KEY_PAGE_UP)}, {SDLK_RIGHTBRACKET, program(KEY_PAGE_DOWN)},
-      {SDLK_a, program(KEY_LEFT)},          {SDLK_w, program(KEY_UP)},
-      {SDLK_d, program(KEY_RIGHT)},         {SDLK_s, program(KEY_DOWN)},
-      {SDLK_KP_4, program(KEY_LEFT)},       {SDLK_KP_8, program(KEY_UP)},
-      {SDLK_KP_6, program(KEY_RIGHT)},      {SDLK_KP_2, program(KEY_DOWN)},
-      {SDLK_F11, {KeyBinding::fullscreen, 0}}, {SDLK_F12, {KeyBinding::snapshot, 0}},
+      {SDLK_LEFTBRACKET, program(KEY_PAGE_UP)},
+      {SDLK_RIGHTBRACKET, program(KEY_PAGE_DOWN)},
+      {SDLK_a, program(KEY_LEFT)},
+      {SDLK_w, program(KEY_UP)},
+      {SDLK_d, program(KEY_RIGHT)},
+      {SDLK_s, program(KEY_DOWN)},
+      {SDLK_KP_4, program(KEY_LEFT)},
+      {SDLK_KP_8, program(KEY_UP)},
+      {SDLK_KP_6, program(KEY_RIGHT)},
+      {SDLK_KP_2, program(KEY_DOWN)},
+      {SDLK_F11, {KeyBinding::fullscreen, 0}},
+      {SDLK_F12, {KeyBinding::snapshot, 0}},
   };
   constexpr SDL_Keycode function_keys[10] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,
                                              SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10};
@@ -139,4 +153,4 @@ bool KeyMap::load(const std::filesystem::path& file, std::string* error) {
   return true;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

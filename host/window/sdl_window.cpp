@@ -11,8 +11,8 @@
 
 #include "host/common/png_file.h"
 #include "host/frontend/input.h"
-#include "host/text/font.h"
 #include "host/sound/wav_file.h"
+#include "host/text/font.h"
 
 namespace vistrell::host {
 
@@ -89,12 +89,10 @@ void play_tones(void* player, Uint8* stream, int bytes) {
       std::span<int16_t>(reinterpret_cast<int16_t*>(stream), count));
 }
 
-}  // namespace
+} // namespace
 
 WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
-    : options_(options),
-      keys_(std::move(keys)),
-      palette_(palette_of(options.tint)),
+    : options_(options), keys_(std::move(keys)), palette_(palette_of(options.tint)),
       start_(std::chrono::steady_clock::now()) {}
 
 WindowFrontend::~WindowFrontend() {
@@ -128,8 +126,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
     // only tests and benchmarks ask for them by name.
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (!asked || std::string_view(asked).find(driver) == std::string_view::npos)
-      return fail("no display (SDL found only its \"" + std::string(driver) +
-                  "\" driver)");
+      return fail("no display (SDL found only its \"" + std::string(driver) + "\" driver)");
   }
 
   const int tall = rows_per_panel_row(options.aspect);
@@ -174,7 +171,7 @@ void WindowFrontend::send_key(InputSink& sink, uint16_t code, bool shift, bool c
 }
 
 void WindowFrontend::request_close(InputSink& sink) {
-  if (close_in_this_pass_) return;  // the window's close and SDL's quit come as a pair
+  if (close_in_this_pass_) return; // the window's close and SDL's quit come as a pair
   close_in_this_pass_ = true;
   if (!close_sent_) {
     close_sent_ = true;
@@ -228,34 +225,34 @@ void WindowFrontend::key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool&
 bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
   bool delivered = false;
   switch (event.type) {
-    case SDL_QUIT:
+  case SDL_QUIT:
+    request_close(sink);
+    delivered = true;
+    break;
+  case SDL_WINDOWEVENT:
+    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
       request_close(sink);
       delivered = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        request_close(sink);
-        delivered = true;
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        force_present_ = true;
-      }
-      break;
-    case SDL_KEYDOWN:
-      key_down(event.key, sink, delivered);
-      break;
-    case SDL_KEYUP:
-      key_up(event.key, sink, delivered);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (in_hand_over_ && !back_sent_) {
-        back_sent_ = true;
-        sink.back(now_ms());
-        delivered = true;
-      }
-      break;
-    default:
-      break;
+    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      force_present_ = true;
+    }
+    break;
+  case SDL_KEYDOWN:
+    key_down(event.key, sink, delivered);
+    break;
+  case SDL_KEYUP:
+    key_up(event.key, sink, delivered);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    if (in_hand_over_ && !back_sent_) {
+      back_sent_ = true;
+      sink.back(now_ms());
+      delivered = true;
+    }
+    break;
+  default:
+    break;
   }
   return delivered;
 }
@@ -263,7 +260,8 @@ bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
 bool WindowFrontend::handle_pending(InputSink& sink) {
   bool delivered = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) delivered = handle(event, sink) || delivered;
+  while (SDL_PollEvent(&event) != 0)
+    delivered = handle(event, sink) || delivered;
   return delivered;
 }
 
@@ -274,7 +272,8 @@ bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
     if (!timeout_ms)
       got = SDL_WaitEvent(&event);
     else
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
+      got =
+          SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
     bool delivered = got != 0 && handle(event, sink);
     return handle_pending(sink) || delivered;
   }
@@ -333,7 +332,7 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   close_in_this_pass_ = false;
   bool delivered = handle_pending(sink);
 
-  std::optional<uint64_t> until;  // nullopt: until input
+  std::optional<uint64_t> until; // nullopt: until input
   uint64_t now = now_ms();
   if (state.empty) {
     until = state.next_deadline_ms;
@@ -352,7 +351,8 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
     if (until && now >= *until) break;
     std::optional<uint64_t> wake = until;
     if (present_pending_) wake = wake ? std::min(*wake, next_present_ms_) : next_present_ms_;
-    if (const auto audio = close_audio_when_silent(now)) wake = wake ? std::min(*wake, *audio) : *audio;
+    if (const auto audio = close_audio_when_silent(now))
+      wake = wake ? std::min(*wake, *audio) : *audio;
     const std::optional<uint64_t> timeout =
         wake ? std::optional<uint64_t>(std::max<uint64_t>(*wake - std::min(*wake, now), 1))
              : std::nullopt;
@@ -448,7 +448,7 @@ bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const 
 
 void WindowFrontend::draw_shell_screen() {
   if (!shell_screen_) shell_screen_ = std::make_unique<ScreenMemory>();
-  shell_screen_->fill(0x55);  // light grey everywhere
+  shell_screen_->fill(0x55); // light grey everywhere
   if (!shell_text_tried_) {
     shell_text_tried_ = true;
     std::string why;
@@ -488,7 +488,8 @@ std::string WindowFrontend::title() const { return SDL_GetWindowTitle(window_.ge
 void WindowFrontend::toggle_fullscreen() {
   const uint32_t flags = SDL_GetWindowFlags(window_.get());
   const bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(), full ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  SDL_SetWindowFullscreen(window_.get(),
+                          full ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
   force_present_ = true;
 }
 
@@ -507,4 +508,4 @@ void WindowFrontend::take_snapshot() {
   SDL_SetWindowTitle(window_.get(), (title_ + " - " + text).c_str());
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

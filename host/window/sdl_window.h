@@ -5,7 +5,6 @@
 #include "host/host_only.h"
 
 #include <SDL.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -14,26 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/screen_memory.h"
-#include "host/window/key_map.h"
-#include "host/window/panel_image.h"
-#include "host/window/sdl_handles.h"
-#include "host/window/window_options.h"
 #include "host/frontend/frontend.h"
 #include "host/platform/screen_memory.h"
-#include "host/window/key_map.h"
-#include "host/window/panel_image.h"
-#include "host/window/sdl_handles.h"
-#include "host/window/window_options.h"
-#include "host/frontend/frontend.h"
 #include "host/sound/wav_file.h"
+#include "host/window/key_map.h"
+#include "host/window/panel_image.h"
+#include "host/window/sdl_handles.h"
+#include "host/window/window_options.h"
 
 namespace vistrell::host {
 
 class TextRenderer;
 
 class WindowFrontend final : public Frontend {
- public:
+public:
   // See make_window_frontend.
   static std::unique_ptr<WindowFrontend> open(const WindowOptions& options, KeyMap keys,
                                               std::string* error);
@@ -62,7 +55,7 @@ class WindowFrontend final : public Frontend {
   // The last snapshot written by F12 (empty before one).
   const std::string& last_snapshot() const { return last_snapshot_; }
 
- private:
+private:
   WindowFrontend(const WindowOptions& options, KeyMap keys);
 
   // Handles one event; true when it delivered something into the sink.
@@ -100,8 +93,8 @@ class WindowFrontend final : public Frontend {
   std::unique_ptr<SdlSubsystem> audio_;
   // The tones the device plays, made in SDL's audio callback (outlives the device).
   std::unique_ptr<TonePlayer> tones_;
-  std::unique_ptr<SdlAudioDevice> audio_device_;  // open only while tones play
-  uint64_t silent_since_ms_ = 0;                  // 0: not silent yet
+  std::unique_ptr<SdlAudioDevice> audio_device_; // open only while tones play
+  uint64_t silent_since_ms_ = 0;                 // 0: not silent yet
   SdlWindowPtr window_;
   SdlRendererPtr renderer_;
   SdlTexturePtr texture_;
@@ -109,10 +102,10 @@ class WindowFrontend final : public Frontend {
   int scale_ = 1;
   uint64_t frame_ms_ = 17;
 
-  const uint8_t* program_screen_ = nullptr;  // the shell's, as the last pump saw it
-  uint64_t program_generation_ = 0;          // its generation then (QueueState)
-  uint64_t presented_generation_ = 0;        // the generation of what the window shows
-  std::array<uint8_t, screen_bytes> presented_{};  // what the window shows now
+  const uint8_t* program_screen_ = nullptr;       // the shell's, as the last pump saw it
+  uint64_t program_generation_ = 0;               // its generation then (QueueState)
+  uint64_t presented_generation_ = 0;             // the generation of what the window shows
+  std::array<uint8_t, screen_bytes> presented_{}; // what the window shows now
   bool presented_valid_ = false;
   bool force_present_ = false;
   bool present_pending_ = false;
@@ -127,9 +120,9 @@ class WindowFrontend final : public Frontend {
 
   bool close_sent_ = false;
   bool close_in_this_pass_ = false;
-  SDL_Keycode tap_candidate_ = SDLK_UNKNOWN;  // a lone modifier key, sent on release
+  SDL_Keycode tap_candidate_ = SDLK_UNKNOWN; // a lone modifier key, sent on release
   std::string title_ = "VISTRELL";
   std::string last_snapshot_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -1,9 +1,8 @@
 // The checker on one small movie per mistake: each fixture gives its
 // finding at the line where the mistake is written, and the clean movies
 // (and the built-in demo) give none.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

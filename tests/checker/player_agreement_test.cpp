@@ -2,9 +2,8 @@
 // checked, then its script is run line by line by the program's own
 // run_script_line on the headless machine (virtual clock), and the state
 // the player leaves must be the one the finding describes.
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,17 +1,15 @@
 // The vector row conversions against the reference, byte for byte, on
 // every instruction set this CPU runs, at every depth and at row lengths
 // below, at and between whole vector steps.
-#include "images/convert.h"
-
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
-
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "images/bmp.h"
+#include "images/convert.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The tables the browser build draws and converts text with answer exactly
 // as the native build's FreeType fonts and iconv do.
 #include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>

@@ -1,7 +1,6 @@
 // vistrell-check as a movie maker runs it: what it is given (a folder, a
 // list, a script, drives, nothing), its exit status and its two outputs.
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <sstream>
 #include <string>

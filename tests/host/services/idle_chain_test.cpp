@@ -1,11 +1,10 @@
 // The idle chain a real-clock frontend paces: self-posted ticks that show
 // nothing new, whether they leave the screen alone or keep rewriting
 // screens it has shown a moment ago.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 
 #include "device/messages.h"
 #include "device/platform.h"
@@ -91,15 +90,18 @@ TEST(StillChain, OnlyTicksThatChangeNothingAreSkippedOnTheVirtualClock) {
       {"nothing", [](uint16_t, int) {}, true},
       {"the same bytes written again",
        [](uint16_t, int) { std::memset(TestWindow::machine->screen(), 0x55, 61440); }, true},
-      {"a drawing service", [](uint16_t w, int) {
+      {"a drawing service",
+       [](uint16_t w, int) {
          const uint16_t dc = shell_get_dc(w);
          const int16_t rect[4] = {0, 0, 9, 9};
          shell_dc_rect_66(dc, rect);
          shell_release_dc(w, dc);
-       }, true},
+       },
+       true},
       {"a file looked for", [](uint16_t, int) { file_open("A:\\NONE.TXT", "r"); }, false},
       {"a timer set", [](uint16_t w, int) { shell_set_timer(w, 7, 30000); }, false},
-      {"a new screen", [](uint16_t, int n) { std::memcpy(TestWindow::machine->screen(), &n, sizeof n); }, false},
+      {"a new screen",
+       [](uint16_t, int n) { std::memcpy(TestWindow::machine->screen(), &n, sizeof n); }, false},
       {"far memory kept", [](uint16_t, int) { far_alloc(16); }, false},
   };
   struct Run {

@@ -1,12 +1,10 @@
-#include "host/window/key_map.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/frontend/input.h"
+#include "host/window/key_map.h"
 #include "tests/host/window/sdl_test_env.h"
 
 namespace vistrell::host {
@@ -20,20 +18,35 @@ TEST(KeyMap, BuiltInBindingsAndAlternatives) {
     SDL_Keycode key;
     KeyBinding binding;
   } table[] = {
-      {SDLK_RETURN, program(0x0D)},   {SDLK_KP_ENTER, program(0x0D)}, {SDLK_SPACE, program(0x0D)},
-      {SDLK_ESCAPE, program(0x1B)},   {SDLK_BACKSPACE, program(0x1B)},
-      {SDLK_PAGEUP, program(0x21)},   {SDLK_LEFTBRACKET, program(0x21)},
-      {SDLK_PAGEDOWN, program(0x22)}, {SDLK_RIGHTBRACKET, program(0x22)},
-      {SDLK_HOME, program(0x24)},     {SDLK_END, program(0x24)},
-      {SDLK_LEFT, program(0x25)},     {SDLK_a, program(0x25)},
-      {SDLK_UP, program(0x26)},       {SDLK_w, program(0x26)},
-      {SDLK_RIGHT, program(0x27)},    {SDLK_d, program(0x27)},
-      {SDLK_DOWN, program(0x28)},     {SDLK_s, program(0x28)},
-      {SDLK_F1, program(0x70)},       {SDLK_1, program(0x70)},
-      {SDLK_F10, program(0x79)},      {SDLK_0, program(0x79)},
-      {SDLK_5, program(0x74)},        {SDLK_LALT, program(0x12)},
-      {SDLK_t, program(0x12)},        {SDLK_F11, {KeyBinding::fullscreen, 0}},
-      {SDLK_F12, {KeyBinding::snapshot, 0}}, {SDLK_q, {}},
+      {SDLK_RETURN, program(0x0D)},
+      {SDLK_KP_ENTER, program(0x0D)},
+      {SDLK_SPACE, program(0x0D)},
+      {SDLK_ESCAPE, program(0x1B)},
+      {SDLK_BACKSPACE, program(0x1B)},
+      {SDLK_PAGEUP, program(0x21)},
+      {SDLK_LEFTBRACKET, program(0x21)},
+      {SDLK_PAGEDOWN, program(0x22)},
+      {SDLK_RIGHTBRACKET, program(0x22)},
+      {SDLK_HOME, program(0x24)},
+      {SDLK_END, program(0x24)},
+      {SDLK_LEFT, program(0x25)},
+      {SDLK_a, program(0x25)},
+      {SDLK_UP, program(0x26)},
+      {SDLK_w, program(0x26)},
+      {SDLK_RIGHT, program(0x27)},
+      {SDLK_d, program(0x27)},
+      {SDLK_DOWN, program(0x28)},
+      {SDLK_s, program(0x28)},
+      {SDLK_F1, program(0x70)},
+      {SDLK_1, program(0x70)},
+      {SDLK_F10, program(0x79)},
+      {SDLK_0, program(0x79)},
+      {SDLK_5, program(0x74)},
+      {SDLK_LALT, program(0x12)},
+      {SDLK_t, program(0x12)},
+      {SDLK_F11, {KeyBinding::fullscreen, 0}},
+      {SDLK_F12, {KeyBinding::snapshot, 0}},
+      {SDLK_q, {}},
   };
   for (const auto& row : table)
     EXPECT_EQ(map.lookup(row.key), row.binding) << SDL_GetKeyName(row.key);
@@ -88,5 +101,5 @@ TEST(KeyMap, FileErrorsNameFileAndLine) {
   EXPECT_EQ(error, "keymap /dev/zero: cannot be read (not a regular file)");
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

@@ -22,20 +22,20 @@ TEST(Rest, OnlyIdleSelfPostedChainsRestAndLongIdleOnesLonger) {
     QueueState state;
     uint64_t rest;
   } table[] = {
-      {chain(false, false, 500, std::nullopt), 0},  // other messages wait
-      {chain(false, true, 0, std::nullopt), 0},     // the chain is drawing
-      {chain(true, true, 500, std::nullopt), 0},    // nothing queued: pump waits anyway
-      {chain(false, true, 60, std::nullopt), 16},   // a paused movie
-      {chain(false, true, 200, std::nullopt), 50},  // paused for a while
-      {chain(false, true, 200, 1030), 30},          // a timer is due sooner
+      {chain(false, false, 500, std::nullopt), 0}, // other messages wait
+      {chain(false, true, 0, std::nullopt), 0},    // the chain is drawing
+      {chain(true, true, 500, std::nullopt), 0},   // nothing queued: pump waits anyway
+      {chain(false, true, 60, std::nullopt), 16},  // a paused movie
+      {chain(false, true, 200, std::nullopt), 50}, // paused for a while
+      {chain(false, true, 200, 1030), 30},         // a timer is due sooner
       {chain(false, true, 200, 1005), 5},
       {chain(false, true, 200, 900), 0},
-      {chain(false, true, 0, std::nullopt, 60), 16},     // still counts as idle
+      {chain(false, true, 0, std::nullopt, 60), 16}, // still counts as idle
       {chain(false, true, 200, std::nullopt, 129), 50},
-      {chain(false, true, 0, std::nullopt, 130), 1000},  // still for a while: a second
-      {chain(false, true, 500, std::nullopt, 0), 50},    // only screens seen before: never longer
-      {chain(false, true, 0, 1250, 500), 250},           // a deadline ends the rest
-      {chain(false, false, 0, std::nullopt, 500), 0},    // a key waits
+      {chain(false, true, 0, std::nullopt, 130), 1000}, // still for a while: a second
+      {chain(false, true, 500, std::nullopt, 0), 50},   // only screens seen before: never longer
+      {chain(false, true, 0, 1250, 500), 250},          // a deadline ends the rest
+      {chain(false, false, 0, std::nullopt, 500), 0},   // a key waits
       {chain(true, true, 0, std::nullopt, 500), 0},
   };
   for (const auto& row : table)
@@ -44,5 +44,5 @@ TEST(Rest, OnlyIdleSelfPostedChainsRestAndLongIdleOnesLonger) {
         << row.state.still_chain;
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

@@ -1,20 +1,18 @@
-#include "host/window/sdl_window.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/platform/screen_memory.h"
-#include "host/window/window_frontend.h"
 #include "host/frontend/input.h"
 #include "host/machine/machine.h"
+#include "host/platform/screen_memory.h"
+#include "host/window/sdl_window.h"
+#include "host/window/window_frontend.h"
 #include "shell/shell.h"
 #include "tests/host/window/sdl_test_env.h"
 #include "tests/support/program_loop.h"
@@ -24,7 +22,7 @@ namespace {
 
 struct SeenKey {
   uint16_t code;
-  bool shift, ctrl;  // as service 145 answered during the key
+  bool shift, ctrl; // as service 145 answered during the key
 };
 
 // What the test window procedure saw.
@@ -33,7 +31,7 @@ struct Seen {
   int closes = 0;
   int hand_overs = 0;
   bool hand_over_on_home = false;
-  std::function<void()> during_hand_over;  // runs a little after the hand-over began
+  std::function<void()> during_hand_over; // runs a little after the hand-over began
 };
 Seen* seen = nullptr;
 Machine* running = nullptr;
@@ -41,14 +39,14 @@ Machine* running = nullptr;
 int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam, int32_t,
                   int32_t) {
   if (message == MSG_KEY_DOWN && seen) {
-    seen->keys.push_back({wparam, shell_get_key_state(KEY_SHIFT) != 0,
-                          shell_get_key_state(KEY_CTRL) != 0});
+    seen->keys.push_back(
+        {wparam, shell_get_key_state(KEY_SHIFT) != 0, shell_get_key_state(KEY_CTRL) != 0});
     if (wparam == KEY_HOME && seen->hand_over_on_home) {
       if (running && seen->during_hand_over)
         running->at_time(running->shell().now_ms() + 30, seen->during_hand_over);
       shell_call_141();
       ++seen->hand_overs;
-      shell_post_quit();  // this test ends here
+      shell_post_quit(); // this test ends here
     }
     return 0;
   }
@@ -68,7 +66,6 @@ WindowOptions scaled(int scale, Aspect aspect = Aspect::square, Tint tint = Tint
   return o;
 }
 
-
 int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
   if (vistrell::test::create_test_window(*running, test_proc) == 0) return 1;
   vistrell::test::run_loop(*running);
@@ -76,7 +73,7 @@ int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
 }
 
 class WindowTest : public ::testing::Test {
- protected:
+protected:
   void open(WindowOptions options = {}) {
     std::string error;
     auto frontend = make_window_frontend(options, &error);
@@ -113,14 +110,14 @@ class WindowTest : public ::testing::Test {
 
   // Runs the loop in short spans until `done` holds (at most a few seconds:
   // the first pumps of a fresh window may take a while).
-  template <class Done>
-  void run_until(Done done) {
-    for (int i = 0; i < 200 && !done(); ++i) vistrell::test::run_loop_for(*machine, 20);
+  template <class Done> void run_until(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+      vistrell::test::run_loop_for(*machine, 20);
     ASSERT_TRUE(done());
   }
   void run_until_keys(std::size_t n) {
     run_until([&] { return seen_here.keys.size() >= n; });
-    vistrell::test::run_loop_for(*machine, 20);  // and nothing more comes
+    vistrell::test::run_loop_for(*machine, 20); // and nothing more comes
     EXPECT_EQ(seen_here.keys.size(), n);
   }
 
@@ -187,9 +184,9 @@ TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
   ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   const struct {
     SDL_Keycode key;
-    uint16_t mod;      // in the event and in SDL's keyboard state
-    uint16_t code;     // what the window procedure gets
-    bool shift, ctrl;  // what service 145 answers
+    uint16_t mod;     // in the event and in SDL's keyboard state
+    uint16_t code;    // what the window procedure gets
+    bool shift, ctrl; // what service 145 answers
   } table[] = {
       {SDLK_RETURN, KMOD_NONE, 0x0D, false, false},
       {SDLK_ESCAPE, KMOD_NONE, 0x1B, false, false},
@@ -294,7 +291,8 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
     ASSERT_TRUE(window->read_frame(argb, w, h));
     // The host's own screen: light grey, the program's screen memory untouched.
     std::size_t light = 0;
-    for (uint32_t px : argb) light += (px | 0xFF000000u) == palette_of(Tint::grey)[1];
+    for (uint32_t px : argb)
+      light += (px | 0xFF000000u) == palette_of(Tint::grey)[1];
     EXPECT_GT(light, argb.size() * 9 / 10);
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -354,19 +352,20 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithItsExitValue) {
 TEST_F(WindowTest, TonesQueueWithoutBlocking) {
   open(scaled(1));
   ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
-  for (int i = 0; i < 40; ++i) shell_tone(static_cast<int16_t>(440 + i), 18);
+  for (int i = 0; i < 40; ++i)
+    shell_tone(static_cast<int16_t>(440 + i), 18);
   EXPECT_EQ(machine->shell().tones().size(), 40u);
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host
 
 namespace vistrell::host {
 namespace {
 
 // Sets an environment variable (or removes it) for one scope.
 class ScopedEnv {
- public:
+public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
@@ -381,7 +380,7 @@ class ScopedEnv {
       unsetenv(name_);
   }
 
- private:
+private:
   const char* name_;
   std::optional<std::string> old_;
 };
@@ -396,5 +395,5 @@ TEST(WindowFactory, WithoutADisplaySaysSoInOneLine) {
   EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

@@ -2,7 +2,6 @@
 // does in the window what it does on the page, and every key the window
 // binds is in the page's table.
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include "host/web/key_table.h"
