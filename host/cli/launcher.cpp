@@ -10,6 +10,7 @@
 #include "host/cli/demo_drives.h"
 #include "host/cli/options.h"
 #include "host/cli/play_this.h"
+#include "host/cli/window_loader.h"
 #include "host/common/cp932.h"
 #include "host/common/panel_colours.h"
 #include "host/common/png_file.h"
@@ -21,9 +22,6 @@
 #include "host/platform/handheld_platform.h"
 #include "host/record/recorder.h"
 #include "host/sound/wav_file.h"
-#ifdef VISTRELL_HAVE_WINDOW
-#include "host/window/window_frontend.h"
-#endif
 
 namespace vistrell::host {
 namespace {
@@ -39,7 +37,7 @@ bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::s
 
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
 #ifdef VISTRELL_HAVE_WINDOW
-  return make_window_frontend(cl.window, error);
+  return load_window_frontend(cl.window, error);
 #else
   (void)cl;
   *error = "this build has no window frontend";
@@ -198,6 +196,8 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
   }
   if (headless) {
     options.until_ms = cl.until_ms;
+    // A paused movie's hour costs what its few real events cost (docs/shell.md).
+    options.pace_still_chains = true;
     // The run limit keeps a looping movie from running for ever; a later
     // --until is the user's own limit.
     if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms)

@@ -25,6 +25,16 @@ struct QueueState {
   // Consecutive self-posted deliveries after which the screen showed no
   // change. Counted only when the frontend asks for it (counts_idle_chain).
   uint64_t idle_chain = 0;
+  // Consecutive self-posted deliveries that changed nothing at all: no
+  // service beyond reading and drawing, no file, far memory held as before,
+  // one message posted in place of the one taken and the screen's bytes as
+  // they were (docs/shell.md, "Still chains"). Counted only when the
+  // frontend asks for it (counts_still_chain).
+  uint64_t still_chain = 0;
+  // Moves whenever the panel may have been written (the shell drew, or
+  // someone took screen memory for writing); the same number means the same
+  // bytes as when it was last read.
+  uint64_t screen_generation = 0;
   // The earliest time something becomes due on the shell's side: a timer,
   // a time hook, the forced end after a close. nullopt: nothing.
   std::optional<uint64_t> next_deadline_ms;
@@ -80,6 +90,9 @@ public:
   // Whether QueueState::idle_chain should be counted (costs a screen
   // comparison per self-posted message; only a real-clock frontend needs it).
   virtual bool counts_idle_chain() const { return false; }
+  // Whether QueueState::still_chain should be counted (a frontend that
+  // paces still chains: the window, and the virtual clock when asked to).
+  virtual bool counts_still_chain() const { return false; }
 
   // A tone was asked for: pitch in Hz, length in PC timer ticks (1/18.2 s).
   virtual void tone(int16_t /*pitch*/, int16_t /*length*/) {}
@@ -95,9 +108,12 @@ public:
   virtual void hand_over_ends() {}
 };
 
-// For real-clock frontends: how long pump may sleep before returning so
-// that a self-posted tick chain that changes nothing does not spin a core.
-// 0 when the chain is doing visible work or other messages are queued.
+// The idle rule of every frontend: how long pump lets its clock run on
+// (the window sleeps, the virtual clock jumps) before handing out the next
+// message, so that a self-posted tick chain that changes nothing does not
+// spin a core or a virtual hour of dispatches. 0 when other messages wait,
+// the chain is doing visible work or a deadline is due; never past the
+// next deadline.
 uint64_t idle_pause_ms(const QueueState& state);
 
 } // namespace vistrell::host

@@ -163,6 +163,17 @@ bool HeadlessFrontend::deliver_due(InputSink& sink) {
   return delivered;
 }
 
+void HeadlessFrontend::rest(const QueueState& state, InputSink& sink) {
+  const uint64_t pause = idle_pause_ms(state); // already capped by the shell's deadline
+  if (pause == 0) return;
+  uint64_t to = now_ + pause;
+  if (const auto wake = next_wake()) to = std::min(to, *wake);
+  if (options_.limit_ms && !limit_sent_) to = std::min(to, *options_.limit_ms);
+  if (to <= now_) return;
+  now_ = to;
+  deliver_due(sink);
+}
+
 void HeadlessFrontend::close_then_end(bool& close_sent, InputSink& sink) const {
   if (!close_sent) {
     close_sent = true;
@@ -179,7 +190,11 @@ void HeadlessFrontend::pump(const QueueState& state, InputSink& sink) {
     close_then_end(signal_close_sent_, sink);
     return;
   }
-  if (deliver_due(sink) || !state.empty) return;
+  if (deliver_due(sink)) return;
+  if (!state.empty) {
+    if (options_.pace_still_chains) rest(state, sink);
+    return;
+  }
   // Nothing to hand out: the clock jumps to whatever comes next.
   std::optional<uint64_t> next = next_wake();
   if (state.next_deadline_ms)

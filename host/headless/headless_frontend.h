@@ -26,6 +26,11 @@ struct HeadlessOptions {
   // for the next message, that is after every dispatched message (for
   // recordings; empty: nothing is called).
   std::function<void(uint64_t now_ms, const uint8_t* screen)> watch_screen;
+  // Pace still chains on the virtual clock by the idle rule (idle_pause_ms):
+  // the clock jumps ahead before each tick of a chain that has changed
+  // nothing for a while, never past the next deadline or event. Off: every
+  // tick costs one quantum (what tests of their own window procedures get).
+  bool pace_still_chains = false;
 };
 
 // While one lives, SIGTERM and SIGHUP ask a headless run to close, as the
@@ -56,6 +61,7 @@ public:
   uint64_t now_ms() const override { return now_; }
   void pump(const QueueState& state, InputSink& sink) override;
   void dispatched() override;
+  bool counts_still_chain() const override { return options_.pace_still_chains; }
   bool key_held(uint16_t key, const KeyContext& dispatched) const override;
   void hand_over_begins(HandOver kind) override;
   void hand_over_ends() override;
@@ -69,6 +75,8 @@ private:
   void sort_events();
   std::optional<uint64_t> next_wake() const;
   bool deliver_due(InputSink& sink);
+  // Lets the clock run on before the next tick of a still chain.
+  void rest(const QueueState& state, InputSink& sink);
   InputEvent take(std::size_t i);
   // Sends close the first time (noting it in close_sent), ends the loop after.
   void close_then_end(bool& close_sent, InputSink& sink) const;

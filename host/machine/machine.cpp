@@ -41,7 +41,8 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
 
   if (options.text) {
     std::string why;
-    m->text_ = TextRenderer::open(&why);
+    // Found now, read at the first text: a picture movie never opens them.
+    m->text_ = TextRenderer::open_when_used(&why);
     if (!m->text_) m->text_problem_ = why.empty() ? "no Japanese 16-dot font found" : why;
   }
 
@@ -56,6 +57,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
     h.until_ms = options.until_ms;
     h.limit_ms = options.limit_ms;
     h.watch_screen = std::move(options.watch_screen);
+    h.pace_still_chains = options.pace_still_chains;
     auto headless = std::make_unique<HeadlessFrontend>(std::move(h));
     m->headless_ = headless.get();
     m->frontend_ = std::move(headless);
@@ -68,6 +70,10 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   env.resolve = [drives](std::string_view dos_path) { return drives->resolve(dos_path, false); };
   env.battery = options.battery;
   env.initial_device_level = options.initial_device_level;
+  Platform* p = &platform;
+  env.program_stamp = [p] {
+    return ProgramStamp{p->file_calls(), p->heap().in_use(), p->screen().handed_out()};
+  };
   m->shell_ = std::make_unique<Shell>(*m->frontend_, m->trace_, std::move(env));
 
   m->platform_scope_ = std::make_unique<PlatformScope>(platform);
@@ -86,7 +92,12 @@ Machine::~Machine() {
 
 Platform& Machine::platform() { return *platform_; }
 
-uint8_t* Machine::screen() { return platform_->screen().data(); }
+std::string Machine::text_problem() const {
+  if (!text_problem_.empty() || !text_) return text_problem_;
+  return text_->problem();
+}
+
+uint8_t* Machine::screen() { return platform_->screen().data_for_writing(); }
 
 int Machine::run(EntryFunction entry, std::vector<std::string> argv) {
   if (entry == nullptr) return 255;

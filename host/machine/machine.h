@@ -41,6 +41,7 @@ struct MachineOptions {
   std::optional<uint64_t> until_ms;
   std::optional<uint64_t> limit_ms = 3'600'000;                             // see HeadlessOptions
   std::function<void(uint64_t now_ms, const uint8_t* screen)> watch_screen; // see HeadlessOptions
+  bool pace_still_chains = false;                                           // see HeadlessOptions
   // Another frontend (the desktop window); nullptr: headless.
   std::unique_ptr<Frontend> frontend;
   // Draw text with the installed Japanese font (off: text is only traced).
@@ -65,8 +66,9 @@ public:
   Frontend& frontend() { return *frontend_; }
   HeadlessFrontend* headless() { return headless_; } // nullptr with another frontend
   uint8_t* screen();
-  // Why text is not drawn ("" when the font loaded or text is off).
-  const std::string& text_problem() const { return text_problem_; }
+  // Why text is not drawn ("" when the font loaded, is not needed yet or
+  // text is off).
+  std::string text_problem() const;
 
   // Failure injection: the next n timer starts (service 32) fail.
   void fail_next_timer_starts(int n) { shell_->fail_next_timer_starts(n); }

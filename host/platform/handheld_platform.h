@@ -20,6 +20,9 @@ public:
   Drives& drives() { return drives_; }
   const Drives& drives() const { return drives_; }
   FileLayer& files() { return files_; }
+  // Calls of the program's file functions so far (device/platform.h).
+  uint64_t file_calls() const { return file_calls_; }
+  void note_file_call() { ++file_calls_; }
   FarHeap& heap() { return heap_; }
   ScreenMemory& screen() { return screen_; }
   const ScreenMemory& screen() const { return screen_; }
@@ -29,6 +32,7 @@ private:
   FileLayer files_;
   FarHeap heap_;
   ScreenMemory screen_;
+  uint64_t file_calls_ = 0;
 };
 
 // Installs a platform for the free functions (screen_memory, far_alloc,

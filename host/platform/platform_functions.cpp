@@ -22,14 +22,16 @@ using vistrell::host::installed_platform;
 namespace {
 vistrell::host::FileLayer* layer() {
   vistrell::host::Platform* p = installed_platform();
-  return p ? &p->files() : nullptr;
+  if (!p) return nullptr;
+  p->note_file_call();
+  return &p->files();
 }
 } // namespace
 
 uint8_t* screen_memory() {
   static uint8_t dummy[SCREEN_BYTES];
   vistrell::host::Platform* p = installed_platform();
-  return p ? p->screen().data() : dummy;
+  return p ? p->screen().data_for_writing() : dummy;
 }
 
 void* far_alloc(uint32_t bytes) {

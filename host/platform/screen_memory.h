@@ -21,11 +21,20 @@ class ScreenMemory {
 public:
   ScreenMemory() { fill(0); }
   uint8_t* data() { return bytes_.data(); }
+  // Counts a hand-out of the block for writing (the program's
+  // screen_memory(), the machine's screen()): a count that stays the same
+  // tells that nobody took the block to write since.
+  uint8_t* data_for_writing() {
+    ++handed_out_;
+    return bytes_.data();
+  }
+  uint64_t handed_out() const { return handed_out_; }
   std::span<const uint8_t, screen_bytes> bytes() const { return bytes_; }
   void fill(uint8_t value) { bytes_.fill(value); }
 
 private:
   std::array<uint8_t, screen_bytes> bytes_;
+  uint64_t handed_out_ = 0;
 };
 
 // Grey level (0 white .. 3 black) of visible pixel (x, y) of a 61440-byte

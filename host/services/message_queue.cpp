@@ -140,12 +140,14 @@ bool MessageQueue::leaves_hand_over(bool outermost) const {
 
 // ---- the loop ------------------------------------------------------------------------
 
-QueueState MessageQueue::state(uint64_t idle_chain, const uint8_t* screen) const {
+QueueState MessageQueue::state(const ChainCounts& chains, const uint8_t* screen) const {
   QueueState s;
   s.now_ms = now_ms();
   s.empty = ring_.empty();
   s.only_self_posted = ring_.only_self_posted();
-  s.idle_chain = idle_chain;
+  s.idle_chain = chains.idle;
+  s.still_chain = chains.still;
+  s.screen_generation = chains.screen_generation;
   auto consider = [&s](uint64_t t) {
     s.next_deadline_ms = s.next_deadline_ms ? std::min(*s.next_deadline_ms, t) : t;
   };
@@ -158,7 +160,7 @@ QueueState MessageQueue::state(uint64_t idle_chain, const uint8_t* screen) const
   return s;
 }
 
-bool MessageQueue::next(Message& out, bool outermost, InputSink& sink, uint64_t idle_chain,
+bool MessageQueue::next(Message& out, bool outermost, InputSink& sink, const ChainCounts& chains,
                         const uint8_t* screen) {
   for (;;) {
     if (quit_) return false;
@@ -173,7 +175,7 @@ bool MessageQueue::next(Message& out, bool outermost, InputSink& sink, uint64_t 
       quit_ = true; // the program did not end after close: the shell ends it
       continue;
     }
-    frontend_.pump(state(idle_chain, screen), sink);
+    frontend_.pump(state(chains, screen), sink);
     if (quit_ || end_requested_) continue;
     if (leaves_hand_over(outermost)) return false;
     run_due_hooks();

@@ -72,6 +72,14 @@ private:
   std::size_t self_posted_ = 0; // messages with self_posted among them
 };
 
+// What the shell counts of the chain it is running, for the frontend's
+// QueueState.
+struct ChainCounts {
+  uint64_t idle = 0;
+  uint64_t still = 0;
+  uint64_t screen_generation = 0;
+};
+
 class MessageQueue {
 public:
   // Posts fail once this many messages wait.
@@ -133,8 +141,8 @@ public:
   // Waits (through the frontend's pump, which delivers input to `sink`) for
   // the next message and takes it; false when the loop is over, or when the
   // user came back during a hand-over's own loop (`outermost` false).
-  // `idle_chain` and `screen` go to the frontend in its QueueState.
-  bool next(Message& out, bool outermost, InputSink& sink, uint64_t idle_chain,
+  // `chains` and `screen` go to the frontend in its QueueState.
+  bool next(Message& out, bool outermost, InputSink& sink, const ChainCounts& chains,
             const uint8_t* screen);
 
 private:
@@ -154,7 +162,7 @@ private:
   void run_due_hooks();
   void queue_due_timers();
   bool leaves_hand_over(bool outermost) const;
-  QueueState state(uint64_t idle_chain, const uint8_t* screen) const;
+  QueueState state(const ChainCounts& chains, const uint8_t* screen) const;
 
   Frontend& frontend_;
   uint64_t close_grace_ms_;

@@ -25,6 +25,35 @@ int32_t answer_of(bool ok) { return ok ? 1 : 0; }
 // The handler of a service that is recorded in the trace and answers 0.
 int32_t recorded_only(Shell&, const ServiceArgs&) { return 0; }
 
+// Services that change nothing but the screen (and answer what they read):
+// a self-posted delivery that calls only these, and leaves the screen as
+// it was, changes nothing at all (the still chain of docs/shell.md).
+constexpr device_service pure_services[] = {
+    SVC_get_message,
+    SVC_dispatch_message,
+    SVC_post_message,
+    SVC_filter_message_142,
+    SVC_filter_message_144,
+    SVC_get_key_state,
+    SVC_show_window,
+    SVC_update_window,
+    SVC_window_op_43,
+    SVC_begin_paint,
+    SVC_end_paint,
+    SVC_get_dc,
+    SVC_release_dc,
+    SVC_dc_rect_66,
+    SVC_text_out,
+    SVC_create_bitmap,
+    SVC_delete_bitmap,
+    SVC_set_bitmap_bits,
+    SVC_blit,
+    SVC_load_library_bitmap,
+    SVC_get_library_bitmap_info,
+    SVC_get_instance,
+    SVC_get_battery_state,
+};
+
 // The highest service number of the device's table.
 constexpr uint16_t last_service = [] {
   uint16_t last = 0;
@@ -33,6 +62,17 @@ constexpr uint16_t last_service = [] {
   return last;
 }();
 
+// Whether the service is one of pure_services.
+bool is_pure(uint16_t service) {
+  static const auto pure = [] {
+    std::array<bool, last_service + 1> index{};
+    for (const device_service s : pure_services)
+      index[s] = true;
+    return index;
+  }();
+  return service < pure.size() && pure[service];
+}
+
 } // namespace
 
 Shell::Shell(Frontend& frontend, Trace& trace, ShellEnvironment environment)
@@ -40,6 +80,7 @@ Shell::Shell(Frontend& frontend, Trace& trace, ShellEnvironment environment)
       queue_(frontend, environment.close_grace_ms), contexts_(environment.screen, environment.text),
       library_(std::move(environment.resolve), bitmaps_),
       battery_(environment.battery, std::move(environment.power_supply_root)),
+      program_stamp_(std::move(environment.program_stamp)),
       device_level_(environment.initial_device_level) {}
 
 Shell::~Shell() = default;
@@ -55,6 +96,7 @@ int32_t Shell::serve(uint32_t call_word, const shell_arg* args, int16_t count) {
   const ServiceArgs a{args, count < 0 ? int16_t{0} : count};
   const bool matched = call_word_arg_bytes(call_word) == pushed_arg_bytes(a.args, a.count);
   if (!matched) ++mismatched_calls_;
+  if (!is_pure(service)) ++effects_;
   const Handler handler = matched ? handler_of(service) : nullptr;
   if (!trace_.recording()) return handler ? handler(*this, a) : 0;
   const std::size_t record = trace_.begin(now_ms(), service, trace_values(a));
@@ -157,11 +199,13 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
       {SVC_dc_word_77, &Shell::swap_attribute<&ContextAttributes::text_colour>},
       {SVC_dc_rect_66,
        [](Shell& s, A a) {
+         ++s.screen_draws_;
          s.contexts_.rect(a.word(0), a.record<const int16_t>(1));
          return 0;
        }},
       {SVC_text_out,
        [](Shell& s, A a) {
+         ++s.screen_draws_;
          s.contexts_.text_out(a.word(0), a.sword(1), a.sword(2), a.text(3));
          return 0;
        }},
@@ -183,6 +227,7 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
        }},
       {SVC_blit,
        [](Shell& s, A a) {
+         ++s.screen_draws_;
          const ContextAttributes* at = s.contexts_.attributes(a.word(0));
          if (a.count >= 9 && at != nullptr)
            s.bitmaps_.blit(s.screen_, a.sword(1), a.sword(2), a.word(3), a.word(4), a.word(5),
@@ -264,7 +309,7 @@ void Shell::request_loop_end() { queue_.request_end(); }
 
 int32_t Shell::get_message(uint8_t* record) {
   Message m{};
-  const bool got = queue_.next(m, !queue_.in_hand_over(), *this, idle_chain_, screen_);
+  const bool got = queue_.next(m, !queue_.in_hand_over(), *this, chains(), screen_);
   if (!got) {
     m = Message{now_ms(), 0, quit_message, quit_exit_value, 0, false, false, false};
     handed_out_.reset();
@@ -305,22 +350,60 @@ int32_t Shell::dispatch(const uint8_t* record) {
 
 int32_t Shell::deliver(const Message& m) {
   if (!windows_.is_live(m.window)) return 0;
+  const bool counting = frontend_.counts_idle_chain() || frontend_.counts_still_chain();
+  const ProgramStamp before = counting ? stamp() : ProgramStamp{};
+  const uint64_t effects_before = effects_;
+  const std::size_t queued_before = queue_.size();
   const KeyContext saved = dispatching_;
   dispatching_ = KeyContext{m.message == MSG_KEY_DOWN, m.wparam, m.shift, m.ctrl};
   const int32_t result = windows_.call(m.window, m.message, m.wparam, m.lparam);
   dispatching_ = saved;
   ++dispatched_;
   frontend_.dispatched();
-  note_chain(m.self_posted);
+  if (counting) note_chain(m.self_posted, before, effects_before, queued_before);
   return result;
 }
 
-void Shell::note_chain(bool self_posted) {
-  if (!frontend_.counts_idle_chain() || screen_ == nullptr) return;
-  // A screen shown a moment ago is nothing new: a chain that keeps
-  // rewriting the same few screens is as idle as one that changes nothing.
-  const bool seen = recent_screens_.seen_or_keep(screen_, SCREEN_BYTES);
-  idle_chain_ = self_posted && seen ? idle_chain_ + 1 : 0;
+ChainCounts Shell::chains() const {
+  const bool counting = frontend_.counts_idle_chain() || frontend_.counts_still_chain();
+  return ChainCounts{idle_chain_, still_chain_, counting ? screen_generation() : 0};
+}
+
+void Shell::note_chain(bool self_posted, const ProgramStamp& before, uint64_t effects_before,
+                       std::size_t queued_before) {
+  if (screen_ == nullptr) return;
+  if (frontend_.counts_idle_chain()) {
+    // A screen shown a moment ago is nothing new: a chain that keeps
+    // rewriting the same few screens is as idle as one that changes
+    // nothing. A screen nobody took to write since it was last looked at
+    // is one of those it has shown, and costs no comparison.
+    const uint64_t generation = screen_generation();
+    const bool seen =
+        generation == idle_generation_ || recent_screens_.seen_or_keep(screen_, SCREEN_BYTES);
+    idle_generation_ = generation;
+    idle_chain_ = self_posted && seen ? idle_chain_ + 1 : 0;
+  }
+  if (frontend_.counts_still_chain()) {
+    // Still: only reading and drawing services, no file touched, the far
+    // memory held as before, one message posted for the one taken, and
+    // the screen's bytes as they were.
+    const ProgramStamp after = stamp();
+    const bool quiet = self_posted && program_stamp_ && effects_ == effects_before &&
+                       after.file_calls == before.file_calls &&
+                       after.far_bytes == before.far_bytes && queue_.size() == queued_before + 1;
+    const bool same_screen = screen_as_kept();
+    still_chain_ = quiet && same_screen ? still_chain_ + 1 : 0;
+  }
+}
+
+bool Shell::screen_as_kept() {
+  const uint64_t generation = screen_generation();
+  if (generation == still_generation_) return true;
+  still_generation_ = generation;
+  const bool same = still_screen_.size() == SCREEN_BYTES &&
+                    std::memcmp(still_screen_.data(), screen_, SCREEN_BYTES) == 0;
+  if (!same) still_screen_.assign(screen_, screen_ + SCREEN_BYTES);
+  return same;
 }
 
 void Shell::run_hand_over(HandOver kind) {
@@ -329,7 +412,7 @@ void Shell::run_hand_over(HandOver kind) {
   // The shell has the machine; the window still gets its messages.
   while (!queue_.back_arrived() && windows_.window() != 0) {
     Message m{};
-    if (!queue_.next(m, false, *this, idle_chain_, screen_)) break;
+    if (!queue_.next(m, false, *this, chains(), screen_)) break;
     deliver(m);
   }
   queue_.end_hand_over();

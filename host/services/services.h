@@ -28,6 +28,16 @@ namespace vistrell::host {
 
 class TextRenderer;
 
+// What the program changes outside the shell, as far as the machine can
+// tell: sampled around a self-posted delivery to tell whether it changed
+// nothing (the still chain, docs/shell.md).
+struct ProgramStamp {
+  uint64_t file_calls = 0;      // calls of the program's file functions
+  uint64_t far_bytes = 0;       // far memory it holds
+  uint64_t screen_handouts = 0; // screen memory taken for writing
+  bool operator==(const ProgramStamp&) const = default;
+};
+
 struct ShellEnvironment {
   uint8_t* screen = nullptr;          // 61440 bytes of panel memory (required)
   const TextRenderer* text = nullptr; // nullptr: text calls are traced, nothing drawn
@@ -36,6 +46,9 @@ struct ShellEnvironment {
   std::filesystem::path power_supply_root = "/sys/class/power_supply";
   int16_t initial_device_level = 1;
   uint64_t close_grace_ms = 5000; // loop ends this long after close if still running
+  // The program's stamp; empty: the shell only sees its own drawing, and
+  // no chain is ever still.
+  std::function<ProgramStamp()> program_stamp;
 };
 
 struct ToneRecord {
@@ -120,7 +133,12 @@ private:
   int32_t get_message(uint8_t* record);
   int32_t dispatch(const uint8_t* record);
   int32_t deliver(const Message& m);
-  void note_chain(bool self_posted);
+  void note_chain(bool self_posted, const ProgramStamp& before, uint64_t effects_before,
+                  std::size_t queued_before);
+  ProgramStamp stamp() const { return program_stamp_ ? program_stamp_() : ProgramStamp{}; }
+  uint64_t screen_generation() const { return screen_draws_ + stamp().screen_handouts; }
+  ChainCounts chains() const;
+  bool screen_as_kept();
   int32_t create_window(std::string_view class_name);
   void destroy_window(uint16_t window);
   int32_t begin_paint(uint16_t window, uint8_t* record);
@@ -143,7 +161,14 @@ private:
   std::optional<Message> handed_out_; // the last message get_message gave
   uint64_t dispatched_ = 0;
   uint64_t idle_chain_ = 0;
-  RecentScreens recent_screens_; // what the idle chain compares with
+  RecentScreens recent_screens_;            // what the idle chain compares with
+  uint64_t idle_generation_ = ~uint64_t{0}; // the screen generation recent_screens_ last saw
+  uint64_t still_chain_ = 0;
+  std::vector<uint8_t> still_screen_;        // the screen as the still chain last saw it
+  uint64_t still_generation_ = ~uint64_t{0}; // and its generation then
+  std::function<ProgramStamp()> program_stamp_;
+  uint64_t screen_draws_ = 0; // services 66, 96 and 88 so far
+  uint64_t effects_ = 0;      // calls of services that change more than the screen
 
   // The device's words and records.
   int16_t device_level_;

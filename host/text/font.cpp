@@ -25,6 +25,8 @@ TextRenderer::~TextRenderer() = default;
 
 const std::string& TextRenderer::description() const { return impl_->description; }
 
+std::string TextRenderer::problem() const { return impl_->problem(); }
+
 std::size_t TextRenderer::char_length(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 0;
   if (cp932_lead_byte(static_cast<uint8_t>(text[pos])) && pos + 1 < text.size()) return 2;
@@ -65,7 +67,7 @@ void TextRenderer::draw(uint8_t* screen, int x, int y, std::string_view cp932, u
   const long long top = y;
   const int row_begin = static_cast<int>(std::clamp(-top, 0LL, 1LL * kCell));
   const int row_end = static_cast<int>(std::clamp(screen_height - top, 0LL, 1LL * kCell));
-  if (row_end <= row_begin) return;
+  if (row_end <= row_begin || !impl_->draws()) return;
   std::lock_guard lock(impl_->mutex);
   long long cell_x = x; // wide enough for any text length
   for (std::size_t pos = 0; pos < cp932.size() && cell_x < screen_width;) {

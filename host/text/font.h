@@ -34,6 +34,12 @@ public:
   // Unifont's Japanese OTF. nullptr with a message in *error when none loads.
   static std::unique_ptr<TextRenderer> open(std::string* error);
   static std::unique_ptr<TextRenderer> open(const FontPaths& paths, std::string* error);
+  // As open(error), but only looks for the installed fonts now: they are
+  // read (and FreeType started) when the first glyph is needed, so a run
+  // that draws no text never inflates them. nullptr with a message in
+  // *error when none is installed; when they are there but do not load,
+  // no text is drawn and problem() says why.
+  static std::unique_ptr<TextRenderer> open_when_used(std::string* error);
   // Draws from a glyph table (glyph_table.h) instead of fonts: the same
   // cells as the renderer that wrote the table. nullptr with a message in
   // *error when the bytes are not a whole table.
@@ -59,6 +65,8 @@ public:
 
   // Which fonts were loaded, for messages and --help.
   const std::string& description() const;
+  // Why a renderer of open_when_used draws no glyphs ("" while fine or not yet tried).
+  std::string problem() const;
 
   // Byte length of the character starting at text[pos]: 2 for a lead byte
   // followed by another byte, else 1.

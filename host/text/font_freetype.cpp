@@ -7,7 +7,10 @@
 #include FT_FREETYPE_H
 #include FT_BDF_H
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 namespace vistrell::host {
 namespace {
@@ -164,31 +167,90 @@ struct FreeTypeGlyphs final : TextRenderer::Impl {
 
 } // namespace
 
-std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
+namespace {
+
+// The installed fonts (only their files looked at): the Shinonome pair
+// when both are there, and Unifont's Japanese font to fill in what the pair
+// lacks or to stand in for it. nullopt with a message when neither is there.
+std::optional<FontPaths> installed_fonts(std::string* error) {
   const std::filesystem::path misc = "/usr/share/fonts/X11/misc";
   FontPaths paths;
-  if (std::filesystem::exists(misc / "shnmk16.pcf.gz") &&
-      std::filesystem::exists(misc / "shnm8x16r.pcf.gz")) {
+  std::error_code ec;
+  if (std::filesystem::exists(misc / "shnmk16.pcf.gz", ec) &&
+      std::filesystem::exists(misc / "shnm8x16r.pcf.gz", ec)) {
     paths.double_byte = misc / "shnmk16.pcf.gz";
     paths.single_byte = misc / "shnm8x16r.pcf.gz";
   }
-  // Unifont fills in what the bitmap pair lacks, or stands in for it.
   const std::filesystem::path unifont = "/usr/share/fonts/opentype/unifont/unifont_jp.otf";
-  if (std::filesystem::exists(unifont)) paths.unicode = unifont;
+  if (std::filesystem::exists(unifont, ec)) paths.unicode = unifont;
   if (paths.double_byte.empty() && paths.unicode.empty()) {
     if (error) *error = "no Japanese 16-dot font found (install xfonts-shinonome or fonts-unifont)";
-    return nullptr;
+    return std::nullopt;
   }
+  return paths;
+}
+
+// open(paths), and Unifont alone when the bitmap pair of `paths` fails.
+std::unique_ptr<TextRenderer> open_found(const FontPaths& paths, std::string* error) {
   std::string first_error;
-  if (auto r = open(paths, &first_error)) return r;
+  if (auto r = TextRenderer::open(paths, &first_error)) return r;
   if (!paths.double_byte.empty() && !paths.unicode.empty()) {
-    // The bitmap pair failed; try Unifont alone.
     FontPaths alone;
     alone.unicode = paths.unicode;
-    if (auto r = open(alone, error)) return r;
+    if (auto r = TextRenderer::open(alone, error)) return r;
   }
   if (error) *error = first_error;
   return nullptr;
+}
+
+// The installed fonts, opened at the first glyph asked for.
+struct DeferredGlyphs final : TextRenderer::Impl {
+  FontPaths paths;
+  mutable std::once_flag once;
+  mutable std::unique_ptr<TextRenderer> loaded;
+  mutable std::string why;
+  mutable std::atomic<bool> tried{false};
+
+  const TextRenderer* load() const {
+    std::call_once(once, [this] {
+      loaded = open_found(paths, &why);
+      if (loaded) why.clear();
+      tried = true;
+    });
+    return loaded.get();
+  }
+  CachedGlyph make(std::string_view ch) const override {
+    CachedGlyph g;
+    if (const TextRenderer* fonts = load()) {
+      g.found = fonts->glyph(ch, g.bits, g.width);
+    } else {
+      g.width = ch.size() >= 2 ? 16 : 8;
+      g.bits.assign(static_cast<std::size_t>(g.width * kCell), 0);
+    }
+    return g;
+  }
+  bool draws() const override { return load() != nullptr; }
+  std::string problem() const override { return tried ? why : ""; }
+};
+
+} // namespace
+
+std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
+  const auto paths = installed_fonts(error);
+  return paths ? open_found(*paths, error) : nullptr;
+}
+
+std::unique_ptr<TextRenderer> TextRenderer::open_when_used(std::string* error) {
+  auto paths = installed_fonts(error);
+  if (!paths) return nullptr;
+  auto impl = std::make_unique<DeferredGlyphs>();
+  for (const auto* p : {&paths->single_byte, &paths->double_byte, &paths->unicode}) {
+    if (p->empty()) continue;
+    if (!impl->description.empty()) impl->description += p == &paths->double_byte ? " + " : ", ";
+    impl->description += p->filename().string();
+  }
+  impl->paths = std::move(*paths);
+  return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(impl)));
 }
 
 std::unique_ptr<TextRenderer> TextRenderer::open(const FontPaths& paths, std::string* error) {

@@ -29,6 +29,11 @@ struct TextRenderer::Impl {
 
   // The cell of one character (one byte, or a lead byte and the byte after).
   virtual CachedGlyph make(std::string_view ch) const = 0;
+  // False when the source has no glyphs at all to give (fonts that were
+  // found but did not load): text is then not drawn, as with no font.
+  virtual bool draws() const { return true; }
+  // Why the source gives no glyphs, "" while it does (or has not tried).
+  virtual std::string problem() const { return ""; }
 
   std::string description;
   mutable std::mutex mutex;

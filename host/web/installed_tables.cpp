@@ -55,6 +55,11 @@ std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
   return from_table(*bytes, error);
 }
 
+// The table is small and read at once: there is nothing to put off.
+std::unique_ptr<TextRenderer> TextRenderer::open_when_used(std::string* error) {
+  return open(error);
+}
+
 std::optional<std::string> cp932_to_utf8(std::string_view cp932) {
   if (const Cp932Table* t = cp932_table()) return t->to_utf8(cp932, true);
   if (ascii(cp932)) return std::string(cp932);

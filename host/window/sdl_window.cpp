@@ -91,22 +91,6 @@ void play_tones(void* player, Uint8* stream, int bytes) {
 
 } // namespace
 
-uint64_t rest_ms(const QueueState& state) {
-  const uint64_t pause = idle_pause_ms(state);
-  // Once a chain has changed nothing for about a second (a paused movie),
-  // it rests longer between ticks: nothing it does can be seen, keys end
-  // the rest at once and a due timer caps it.
-  constexpr uint64_t resting_after = 110;
-  constexpr uint64_t long_rest = 50;
-  if (pause == 0 || state.idle_chain < resting_after) return pause;
-  uint64_t rest = long_rest;
-  if (state.next_deadline_ms)
-    rest = std::min(rest, *state.next_deadline_ms > state.now_ms
-                              ? *state.next_deadline_ms - state.now_ms
-                              : uint64_t{0});
-  return std::max(rest, pause);
-}
-
 WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
     : options_(options), keys_(std::move(keys)), palette_(palette_of(options.tint)),
       start_(std::chrono::steady_clock::now()) {}
@@ -163,28 +147,13 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
   SDL_StopTextInput();
 
   // Sound is welcome but not needed: without it tones are only traced.
+  // The device itself is opened at the first tone and closed after a
+  // silence, so a movie without tones keeps no audio thread awake.
   w->audio_ = SdlSubsystem::start(SDL_INIT_AUDIO, &why);
-  if (w->audio_) {
-    SDL_AudioSpec want{};
-    want.freq = audio_rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
+  if (w->audio_)
     w->tones_ = std::make_unique<TonePlayer>(audio_rate);
-    want.callback = &play_tones;
-    want.userdata = w->tones_.get();
-    SDL_AudioSpec have{};
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (id != 0) {
-      w->audio_device_ = std::make_unique<SdlAudioDevice>(id);
-      SDL_PauseAudioDevice(id, 0);
-    } else {
-      std::cerr << "window: no sound (" << SDL_GetError() << ")\n";
-      w->audio_.reset();
-    }
-  } else {
+  else
     std::cerr << "window: no sound (" << why << ")\n";
-  }
   w->force_present_ = true;
   return w;
 }
@@ -343,8 +312,49 @@ bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
 
 // ---------------------------------------------------------------- pump
 
+bool WindowFrontend::open_audio_device() {
+  SDL_AudioSpec want{};
+  want.freq = audio_rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  want.callback = &play_tones;
+  want.userdata = tones_.get();
+  SDL_AudioSpec have{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
+    std::cerr << "window: no sound (" << SDL_GetError() << ")\n";
+    tones_.reset();
+    audio_.reset();
+    return false;
+  }
+  audio_device_ = std::make_unique<SdlAudioDevice>(id);
+  SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+std::optional<uint64_t> WindowFrontend::close_audio_when_silent(uint64_t now) {
+  // Long enough that a beep after a beep keeps the device; short enough
+  // that a paused movie soon rests without SDL's audio thread.
+  constexpr uint64_t silence_ms = 2000;
+  constexpr uint64_t look_every_ms = 250;
+  if (!audio_device_) return std::nullopt;
+  if (!tones_->idle()) {
+    silent_since_ms_ = 0;
+    return now + look_every_ms;
+  }
+  if (silent_since_ms_ == 0) silent_since_ms_ = std::max<uint64_t>(now, 1);
+  if (now - std::min(now, silent_since_ms_) >= silence_ms) {
+    audio_device_.reset();
+    silent_since_ms_ = 0;
+    return std::nullopt;
+  }
+  return silent_since_ms_ + silence_ms;
+}
+
 void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   program_screen_ = state.screen;
+  program_generation_ = state.screen_generation;
   close_in_this_pass_ = false;
   bool delivered = handle_pending(sink);
 
@@ -353,7 +363,7 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   if (state.empty) {
     until = state.next_deadline_ms;
   } else {
-    until = now + (options_.pacing ? rest_ms(state) : 0);
+    until = now + (options_.pacing ? idle_pause_ms(state) : 0);
   }
   const bool will_wait = !delivered && (!until || *until > now);
   consider_present(now, will_wait);
@@ -367,6 +377,8 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
     if (until && now >= *until) break;
     std::optional<uint64_t> wake = until;
     if (present_pending_) wake = wake ? std::min(*wake, next_present_ms_) : next_present_ms_;
+    if (const auto audio = close_audio_when_silent(now))
+      wake = wake ? std::min(*wake, *audio) : *audio;
     const std::optional<uint64_t> timeout =
         wake ? std::optional<uint64_t>(std::max<uint64_t>(*wake - std::min(*wake, now), 1))
              : std::nullopt;
@@ -384,6 +396,9 @@ bool WindowFrontend::shown_changed() const {
   const uint8_t* screen = shown_screen();
   if (!screen) return false;
   if (force_present_ || !presented_valid_) return true;
+  // The program's screen is compared only when something may have written
+  // it since it was presented (its generation moved).
+  if (screen == program_screen_ && program_generation_ == presented_generation_) return false;
   return std::memcmp(screen, presented_.data(), screen_bytes) != 0;
 }
 
@@ -406,6 +421,7 @@ void WindowFrontend::present(uint64_t now) {
   SDL_UnlockTexture(texture_.get());
   std::memcpy(presented_.data(), screen, screen_bytes);
   presented_valid_ = true;
+  presented_generation_ = screen == program_screen_ ? program_generation_ : ~uint64_t{0};
   force_present_ = false;
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
@@ -432,7 +448,8 @@ bool WindowFrontend::read_frame(std::vector<uint32_t>& argb, int& width, int& he
 // ---------------------------------------------------------------- the rest
 
 void WindowFrontend::tone(int16_t pitch, int16_t length) {
-  if (!audio_device_) return;
+  if (!tones_ || (!audio_device_ && !open_audio_device())) return;
+  silent_since_ms_ = 0;
   // Played behind the tones before it from SDL's thread; beyond the
   // player's bound a tone is dropped rather than stored.
   tones_->add(Tone{pitch, length});

@@ -25,10 +25,6 @@ namespace vistrell::host {
 
 class TextRenderer;
 
-// How long pump rests before handing out the next message of a busy queue:
-// idle_pause_ms, lengthened for a chain that has been idle for a while.
-uint64_t rest_ms(const QueueState& state);
-
 class WindowFrontend final : public Frontend {
 public:
   // See make_window_frontend.
@@ -41,6 +37,7 @@ public:
   uint64_t now_ms() const override;
   void pump(const QueueState& state, InputSink& sink) override;
   bool counts_idle_chain() const override { return options_.pacing; }
+  bool counts_still_chain() const override { return options_.pacing; }
   void tone(int16_t pitch, int16_t length) override;
   bool key_held(uint16_t key, const KeyContext& dispatched) const override;
   void hand_over_begins(HandOver kind) override;
@@ -52,6 +49,8 @@ public:
   uint64_t presented_frames() const { return presented_frames_; }
   int scale() const { return scale_; }
   uint64_t frame_interval_ms() const { return frame_ms_; }
+  // Whether the audio device is open (only while tones play, and a moment after).
+  bool audio_device_open() const { return audio_device_ != nullptr; }
   std::string title() const;
   // The last snapshot written by F12 (empty before one).
   const std::string& last_snapshot() const { return last_snapshot_; }
@@ -75,6 +74,13 @@ private:
   // when one was handled that delivered input.
   bool wait(std::optional<uint64_t> timeout_ms, InputSink& sink);
 
+  // Opens the audio device for a tone; false (and no sound from now on)
+  // when it cannot be opened.
+  bool open_audio_device();
+  // Closes the device once the tones have been silent for a while; the
+  // time pump should look again while it is open.
+  std::optional<uint64_t> close_audio_when_silent(uint64_t now);
+
   const uint8_t* shown_screen() const;
   bool shown_changed() const;
   void consider_present(uint64_t now, bool about_to_wait);
@@ -91,7 +97,8 @@ private:
   std::unique_ptr<SdlSubsystem> audio_;
   // The tones the device plays, made in SDL's audio callback (outlives the device).
   std::unique_ptr<TonePlayer> tones_;
-  std::unique_ptr<SdlAudioDevice> audio_device_;
+  std::unique_ptr<SdlAudioDevice> audio_device_; // open only while tones play
+  uint64_t silent_since_ms_ = 0;                 // 0: not silent yet
   SdlWindowPtr window_;
   SdlRendererPtr renderer_;
   SdlTexturePtr texture_;
@@ -100,6 +107,8 @@ private:
   uint64_t frame_ms_ = 17;
 
   const uint8_t* program_screen_ = nullptr;       // the shell's, as the last pump saw it
+  uint64_t program_generation_ = 0;               // its generation then (QueueState)
+  uint64_t presented_generation_ = 0;             // the generation of what the window shows
   std::array<uint8_t, screen_bytes> presented_{}; // what the window shows now
   bool presented_valid_ = false;
   bool force_present_ = false;

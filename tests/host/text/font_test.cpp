@@ -240,5 +240,30 @@ TEST(TextOpen, RefusesMissingAndHalfPairs) {
   EXPECT_EQ(TextRenderer::open(FontPaths{}, &error), nullptr);
 }
 
+TEST(TextOpen, FontsOpenedWhenUsedDrawTheSame) {
+  std::string error;
+  const auto now = TextRenderer::open(&error);
+  if (!now) GTEST_SKIP() << "no font: " << error;
+  const auto later = TextRenderer::open_when_used(&error);
+  ASSERT_NE(later, nullptr) << error;
+  EXPECT_EQ(later->problem(), "");
+  EXPECT_EQ(later->description(), now->description());
+  // Opaque and transparent, single and double bytes, one beyond the font.
+  const std::string text = "VISTRELL \x83\x74\x83\x40\x83\x43\x83\x8B \xB1\xB2 \xEB\xA0";
+  for (const std::optional<uint8_t> paper : {std::optional<uint8_t>{}, std::optional<uint8_t>{1}}) {
+    Screen a(0x55), b(0x55);
+    now->draw(a.data(), -3, 100, text, 3, paper);
+    later->draw(b.data(), -3, 100, text, 3, paper);
+    EXPECT_TRUE(std::equal(a.data(), a.data() + kScreenBytes, b.data()));
+  }
+  std::vector<uint8_t> glyph_now, glyph_later;
+  int w_now = 0, w_later = 0;
+  EXPECT_EQ(now->glyph("\x82\xA0", glyph_now, w_now),
+            later->glyph("\x82\xA0", glyph_later, w_later));
+  EXPECT_EQ(glyph_now, glyph_later);
+  EXPECT_EQ(w_now, w_later);
+  EXPECT_EQ(later->problem(), "");
+}
+
 } // namespace
 } // namespace vistrell::host
