@@ -10,6 +10,7 @@
 
 #include "checker_fixture.h"
 #include "device/platform.h"
+#include "device/services.h"
 #include "host/machine/machine.h"
 #include "images/image_store.h"
 #include "player/script.h"
@@ -226,7 +227,7 @@ TEST_P(PlayerAgreement, TheFindingDescribesWhatThePlayerDoes) {
   for (int i = 0; i < a.lines_run; ++i)
     results.push_back(run_script_line(script_file));
   std::vector<int64_t> timer_ms;
-  for (const auto& call : machine->trace().calls(32))
+  for (const auto& call : machine->trace().calls(SVC_set_timer))
     timer_ms.push_back(call.number(2));
   a.player(results, timer_ms);
   file_close(script_file);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/platform.h"
+#include "device/services.h"
 #include "frame/main.h"
 #include "host/machine/machine.h"
 #include "host/platform/handheld_platform.h"
@@ -171,7 +172,7 @@ protected:
   // Error tones sounded.
   size_t error_tones() {
     size_t n = 0;
-    for (const auto& r : trace().calls(157))
+    for (const auto& r : trace().calls(SVC_tone))
       if (r.number(0) == 1400 && r.number(1) == 2) ++n;
     return n;
   }

@@ -3,6 +3,7 @@
 // does with a missing script or without memory for pictures.
 #include <gtest/gtest.h>
 
+#include "device/services.h"
 #include "frame/main.h"
 #include "state/state.h"
 #include "tests/frame/frame_fixture.h"
@@ -11,8 +12,11 @@ namespace frame_test {
 namespace {
 
 // The services of the frame's own start-up and shut-down.
-const std::vector<uint16_t> frame_services = {104, 97,  10,  6,   156, 16, 31,  43,
-                                              128, 130, 132, 178, 11,  98, 129, 4};
+const std::vector<uint16_t> frame_services = {
+    SVC_set_device_level, SVC_get_instance,     SVC_register_class, SVC_create_window,
+    SVC_window_word_156,  SVC_show_window,      SVC_update_window,  SVC_window_op_43,
+    SVC_attach_128,       SVC_record_130,       SVC_call_132,       SVC_switch_178,
+    SVC_unregister_class, SVC_release_instance, SVC_detach_129,     SVC_post_quit};
 
 class FrameMain : public FrameTest {};
 
@@ -24,35 +28,39 @@ TEST_F(FrameMain, StartsAndEndsInOrderAndWritesTheMemoryFileLast) {
 
   EXPECT_EQ(run_program(), 0);
 
-  const std::vector<uint16_t> expected = {104, 97,  10,  6,   156, 16, 31, 43,  128, 130,
-                                          132, 178, 104, 129, 4,   11, 98, 104, 178};
+  const std::vector<uint16_t> expected = {
+      SVC_set_device_level, SVC_get_instance,     SVC_register_class, SVC_create_window,
+      SVC_window_word_156,  SVC_show_window,      SVC_update_window,  SVC_window_op_43,
+      SVC_attach_128,       SVC_record_130,       SVC_call_132,       SVC_switch_178,
+      SVC_set_device_level, SVC_detach_129,       SVC_post_quit,      SVC_unregister_class,
+      SVC_release_instance, SVC_set_device_level, SVC_switch_178};
   EXPECT_EQ(services_among(frame_services), expected);
 
-  const auto levels = trace().calls(104);
+  const auto levels = trace().calls(SVC_set_device_level);
   ASSERT_EQ(levels.size(), 3u);
   EXPECT_EQ(levels[0].number(0), 2); // device_level
   EXPECT_EQ(levels[1].number(0), 2);
   EXPECT_EQ(levels[2].number(0), levels[0].result); // the level found at start
-  const auto switches = trace().calls(178);
+  const auto switches = trace().calls(SVC_switch_178);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_EQ(switches[0].number(0), 1);
   EXPECT_EQ(switches[1].number(0), 0);
 
-  const uint16_t window = static_cast<uint16_t>(trace().calls(6).at(0).result);
+  const uint16_t window = static_cast<uint16_t>(trace().calls(SVC_create_window).at(0).result);
   EXPECT_NE(window, 0);
-  EXPECT_EQ(trace().calls(6)[0].text(1), "VISTRELL");
-  EXPECT_EQ(trace().calls(16).at(0).number(0), window);
-  EXPECT_EQ(trace().calls(16)[0].number(1), 5);
-  const auto attach = trace().calls(128).at(0);
-  EXPECT_EQ(attach.number(0), trace().calls(97).at(0).result);
+  EXPECT_EQ(trace().calls(SVC_create_window)[0].text(1), "VISTRELL");
+  EXPECT_EQ(trace().calls(SVC_show_window).at(0).number(0), window);
+  EXPECT_EQ(trace().calls(SVC_show_window)[0].number(1), 5);
+  const auto attach = trace().calls(SVC_attach_128).at(0);
+  EXPECT_EQ(attach.number(0), trace().calls(SVC_get_instance).at(0).result);
   EXPECT_EQ(attach.number(1), window);
-  EXPECT_EQ(trace().calls(130).at(0).number(0), attach.result);
-  EXPECT_EQ(trace().calls(129).at(0).number(0), attach.result);
-  EXPECT_EQ(trace().calls(11).at(0).text(0), "VISTRELL");
-  EXPECT_EQ(trace().calls(9).size(), 1u); // close destroys the window
+  EXPECT_EQ(trace().calls(SVC_record_130).at(0).number(0), attach.result);
+  EXPECT_EQ(trace().calls(SVC_detach_129).at(0).number(0), attach.result);
+  EXPECT_EQ(trace().calls(SVC_unregister_class).at(0).text(0), "VISTRELL");
+  EXPECT_EQ(trace().calls(SVC_destroy_window).size(), 1u); // close destroys the window
 
   // The create message posted the first tick to the window being made.
-  const auto posts = trace().calls(3);
+  const auto posts = trace().calls(SVC_post_message);
   ASSERT_FALSE(posts.empty());
   EXPECT_EQ(posts[0].number(0), window);
   EXPECT_EQ(posts[0].number(1), 0x401);
@@ -64,25 +72,31 @@ TEST_F(FrameMain, StartsAndEndsInOrderAndWritesTheMemoryFileLast) {
 TEST_F(FrameMain, RefusedClassGives255AndWritesNothing) {
   write_list({write_script("S0.TXT", {"-k"})});
   make_machine();
-  override_service(10, 0);
+  override_service(SVC_register_class, 0);
 
   EXPECT_EQ(run_program(), 255);
-  const std::vector<uint16_t> expected = {104, 97, 98, 104};
+  const std::vector<uint16_t> expected = {SVC_set_device_level, SVC_get_instance,
+                                          SVC_release_instance, SVC_set_device_level};
   EXPECT_EQ(services_among(frame_services), expected);
-  EXPECT_EQ(trace().calls(98).at(0).number(0), trace().calls(97).at(0).result);
-  EXPECT_EQ(trace().calls(104).back().number(0), trace().calls(104).front().result);
+  EXPECT_EQ(trace().calls(SVC_release_instance).at(0).number(0),
+            trace().calls(SVC_get_instance).at(0).result);
+  EXPECT_EQ(trace().calls(SVC_set_device_level).back().number(0),
+            trace().calls(SVC_set_device_level).front().result);
   EXPECT_FALSE(exists(software_folder + "/VISTRELL.TMP"));
 }
 
 TEST_F(FrameMain, RefusedWindowGives255AfterUnregistering) {
   write_list({write_script("S0.TXT", {"-k"})});
   make_machine();
-  override_service(6, 0);
+  override_service(SVC_create_window, 0);
 
   EXPECT_EQ(run_program(), 255);
-  const std::vector<uint16_t> expected = {104, 97, 10, 11, 98, 104};
+  const std::vector<uint16_t> expected = {SVC_set_device_level, SVC_get_instance,
+                                          SVC_register_class,   SVC_unregister_class,
+                                          SVC_release_instance, SVC_set_device_level};
   EXPECT_EQ(services_among(frame_services), expected);
-  EXPECT_EQ(trace().calls(104).back().number(0), trace().calls(104).front().result);
+  EXPECT_EQ(trace().calls(SVC_set_device_level).back().number(0),
+            trace().calls(SVC_set_device_level).front().result);
   EXPECT_EQ(script_file, nullptr); // the script opened at start-up was closed
   EXPECT_FALSE(exists(software_folder + "/VISTRELL.TMP"));
 }
@@ -96,8 +110,8 @@ TEST_F(FrameMain, MissingScriptSoundsTwoTonesBeforeTheWindowAndRunsOn) {
 
   EXPECT_EQ(run_program(), 0);
   size_t tones_before_window = 0;
-  for (size_t i = 0; i < first_of(6); ++i)
-    if (trace().records()[i].service == 157) ++tones_before_window;
+  for (size_t i = 0; i < first_of(SVC_create_window); ++i)
+    if (trace().records()[i].service == SVC_tone) ++tones_before_window;
   EXPECT_EQ(tones_before_window, 2u);
   EXPECT_EQ(error_tones(), 2u);
   EXPECT_EQ(std::string(aux_path), missing);
@@ -116,7 +130,7 @@ TEST_F(FrameMain, OutOfMemoryOpensNoScriptAndSaysSo) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(trace().count(32), 0u); // the wait never ran: no script was open
   bool said = false;
-  for (const auto& r : trace().calls(96))
+  for (const auto& r : trace().calls(SVC_text_out))
     if (r.number(1) == 260 && r.number(2) == 110 && r.text(3) == "メモリ不足です。" &&
         r.number(4) == 16)
       said = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "device/services.h"
 #include "frame/main.h"
 #include "frame/window.h"
 #include "host/frontend/input.h"
@@ -95,7 +96,7 @@ TEST_F(WindowProcedure, MessagesItDoesNotHandleGoToDefaultHandling) {
   window_procedure(window, MSG_SHELL_505, 9, 6, 0);
   window_procedure(window, 0x200, 3, 4, 0);
   window_procedure(window, MSG_KEY_DOWN, 0x41, 0, 0); // a key without a command
-  const auto defaults = trace().calls(8);
+  const auto defaults = trace().calls(SVC_default_procedure);
   ASSERT_EQ(defaults.size(), 4u);
   const int64_t expected[4][4] = {{window, 0x503, 0, 5},
                                   {window, 0x505, 9, 6},
@@ -109,7 +110,7 @@ TEST_F(WindowProcedure, MessagesItDoesNotHandleGoToDefaultHandling) {
 TEST_F(WindowProcedure, DefaultResultsComeBackUnchangedThroughTheCallback) {
   make_machine();
   const uint16_t window = make_program_window();
-  override_service(8, -0x12345678);
+  override_service(SVC_default_procedure, -0x12345678);
   const struct {
     uint16_t message, wparam;
     int32_t result;
@@ -130,7 +131,7 @@ TEST_F(WindowProcedure, DefaultResultsComeBackUnchangedThroughTheCallback) {
 // Posts of one message, with their times.
 std::vector<uint64_t> post_times(const vistrell::host::Trace& t, int64_t message) {
   std::vector<uint64_t> out;
-  for (const auto& r : t.calls(3))
+  for (const auto& r : t.calls(SVC_post_message))
     if (r.number(1) == message) out.push_back(r.t_ms);
   return out;
 }
@@ -143,12 +144,12 @@ TEST_F(WindowProcedure, TicksRunLinesAndWaitForTheTimerAndEnterResumesAPause) {
   make_machine();
   ASSERT_EQ(run_program(), 0);
 
-  const auto starts = trace().calls(32);
+  const auto starts = trace().calls(SVC_set_timer);
   ASSERT_EQ(starts.size(), 2u); // the wait, and the wait again after Enter and the rewind
   EXPECT_EQ(starts[0].number(1), 1);
   EXPECT_EQ(starts[0].number(2), 500);
   EXPECT_GE(starts[1].t_ms, 2000u);
-  const auto kills = trace().calls(30);
+  const auto kills = trace().calls(SVC_kill_timer);
   ASSERT_GE(kills.size(), 1u);
   EXPECT_EQ(kills[0].t_ms, starts[0].t_ms + 500); // the timer message ends the wait
 
@@ -190,7 +191,7 @@ TEST_F(WindowProcedure, KeysOnAPausedScriptKeepOneChainOfTicks) {
     options_.until_ms = 3500;
     make_machine();
     ASSERT_EQ(run_program(), 0);
-    const auto hand_overs = trace().calls(141);
+    const auto hand_overs = trace().calls(SVC_call_141);
     ASSERT_EQ(hand_overs.size(), 1u);
     EXPECT_LE(hand_overs[0].t_ms, 3002u); // behind at most the one tick on its way
     if (script_file != nullptr) file_close(script_file);
@@ -208,7 +209,7 @@ TEST_F(WindowProcedure, AutomaticScrollStepsOnTheTimerPastTheSpan) {
 
   // One start by the line, two re-arms; three steps of 4 with no picture
   // (the span is empty, the steps pass it).
-  const auto starts = trace().calls(32);
+  const auto starts = trace().calls(SVC_set_timer);
   ASSERT_EQ(starts.size(), 3u);
   for (const auto& s : starts)
     EXPECT_EQ(s.number(2), 100);
@@ -264,21 +265,23 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
     left_bound = top_bound = 0, right_bound = 640, bottom_bound = 240;
     trace().clear();
     EXPECT_EQ(window_procedure(window, c.message, c.timer_id, 0, 0), 0);
-    EXPECT_EQ(services_among({3, 30, 32, 69, 145}), c.services);
+    EXPECT_EQ(services_among(
+                  {SVC_post_message, SVC_kill_timer, SVC_set_timer, SVC_get_dc, SVC_get_key_state}),
+              c.services);
     EXPECT_EQ(timer_armed, c.timer_after);
     EXPECT_EQ(paused, c.paused_after);
     EXPECT_EQ(auto_x_steps, c.x_steps_after);
     EXPECT_EQ(view_x, c.view_x_after);
     EXPECT_EQ(repaints(), 0u);
-    for (const auto& r : trace().calls(3)) {
+    for (const auto& r : trace().calls(SVC_post_message)) {
       EXPECT_EQ(r.number(0), main_window);
       EXPECT_EQ(r.number(1), 0x401);
     }
-    for (const auto& r : trace().calls(30)) {
+    for (const auto& r : trace().calls(SVC_kill_timer)) {
       EXPECT_EQ(r.number(0), window);
       EXPECT_EQ(r.number(1), 1);
     }
-    for (const auto& r : trace().calls(32)) {
+    for (const auto& r : trace().calls(SVC_set_timer)) {
       EXPECT_EQ(r.number(0), main_window);
       EXPECT_EQ(r.number(1), 1);
       EXPECT_EQ(r.number(2), 70);
@@ -287,7 +290,7 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
 
   // A refused re-arm leaves the steps for a later timer message and lets
   // the ticks run the script on.
-  override_service(32, 0);
+  override_service(SVC_set_timer, 0);
   timer_armed = 1, paused = 0, title_shown = 0, busy = 0;
   tick_on_its_way = 0;
   auto_x_steps = 3, auto_dx = 4, view_x = 0;
@@ -297,7 +300,8 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
   EXPECT_EQ(auto_x_steps, 2);
   EXPECT_EQ(auto_dx, 4);
   EXPECT_EQ(view_x, 4);
-  EXPECT_EQ(services_among({3, 30}), (std::vector<uint16_t>{30, 3}));
+  EXPECT_EQ(services_among({SVC_post_message, SVC_kill_timer}),
+            (std::vector<uint16_t>{SVC_kill_timer, SVC_post_message}));
 }
 
 TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefused) {
@@ -307,7 +311,7 @@ TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefu
   tick_on_its_way = 0; // as before the window's first create
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
-  const std::vector<uint16_t> expected = {156, 3};
+  const std::vector<uint16_t> expected = {SVC_window_word_156, SVC_post_message};
   ASSERT_EQ(trace().services(), expected);
   EXPECT_EQ(trace().records()[0].number(0), window);
   EXPECT_EQ(trace().records()[0].number(1), 0x700);
@@ -316,7 +320,7 @@ TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefu
   EXPECT_EQ(error_tones(), 0u);
 
   tick_on_its_way = 0; // the first tick was never handed out here
-  override_service(3, 0);
+  override_service(SVC_post_message, 0);
   EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
   EXPECT_EQ(error_tones(), 1u);
 }
@@ -326,7 +330,8 @@ TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTh
   write_list({path});
   make_machine();
   const uint16_t window = make_program_window();
-  const std::vector<uint16_t> watched = {3, 30, 104, 157, 178};
+  const std::vector<uint16_t> watched = {SVC_post_message, SVC_kill_timer, SVC_set_device_level,
+                                         SVC_tone, SVC_switch_178};
   struct Case {
     const char* name;
     bool list;
@@ -353,11 +358,11 @@ TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTh
     EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, c.key, 0, 0), 0);
     EXPECT_EQ(services_among(watched), c.services);
     EXPECT_EQ(title_shown, 0);
-    EXPECT_EQ(trace().calls(178).at(0).number(0), 1);
-    EXPECT_EQ(trace().calls(104).at(0).number(0), device_level);
+    EXPECT_EQ(trace().calls(SVC_switch_178).at(0).number(0), 1);
+    EXPECT_EQ(trace().calls(SVC_set_device_level).at(0).number(0), device_level);
     if (c.timer != 0 && c.key == KEY_F1 && c.list) {
-      EXPECT_EQ(trace().calls(30).at(0).number(0), main_window);
-      EXPECT_EQ(trace().calls(30)[0].number(1), 1);
+      EXPECT_EQ(trace().calls(SVC_kill_timer).at(0).number(0), main_window);
+      EXPECT_EQ(trace().calls(SVC_kill_timer)[0].number(1), 1);
     }
     if (c.key == KEY_F1) {
       EXPECT_EQ(battery_shown, 0);
@@ -374,13 +379,17 @@ TEST_F(WindowProcedure, EscGreysTheScreenBeforeTheHandOver) {
   const uint16_t window = make_program_window();
   std::strcpy(list_path, (list_dos + "VISTRELL.TXT").c_str());
   std::memset(machine_->screen(), 0xFF, SCREEN_BYTES);
-  override_service(103, 1);
+  override_service(SVC_window_call_103, 1);
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ESC, 0, 0), 0);
   for (size_t i = 0; i < SCREEN_BYTES; ++i)
     ASSERT_EQ(machine_->screen()[i], 0x55) << i;
-  const std::vector<uint16_t> expected = {133, 104, 178, 178, 104, 132, 3};
-  EXPECT_EQ(services_among({3, 104, 132, 133, 178}), expected);
+  const std::vector<uint16_t> expected = {SVC_call_133,    SVC_set_device_level, SVC_switch_178,
+                                          SVC_switch_178,  SVC_set_device_level, SVC_call_132,
+                                          SVC_post_message};
+  EXPECT_EQ(services_among({SVC_post_message, SVC_set_device_level, SVC_call_132, SVC_call_133,
+                            SVC_switch_178}),
+            expected);
   EXPECT_EQ(busy, 0);
   EXPECT_EQ(error_tones(), 0u);
 }
@@ -429,7 +438,7 @@ TEST_F(WindowProcedure, FunctionKeyWhoseScriptIsMissingStopsTheTicksAndSaysSo) {
   ASSERT_FALSE(ticks.empty());
   EXPECT_LE(ticks.back(), 101u); // the chain ended with the key
   bool named = false;
-  for (const auto& r : trace().calls(96))
+  for (const auto& r : trace().calls(SVC_text_out))
     if (r.t_ms >= 100 && r.number(2) == 130 && r.text(3) == missing) named = true;
   EXPECT_TRUE(named);
 }
@@ -473,7 +482,9 @@ TEST_F(WindowProcedure, EnterHidesTheTitleAndResumesButKeepsTheScrollUntilPresse
   EXPECT_EQ(paused, 0);
   EXPECT_EQ(title_shown, 0);
   EXPECT_EQ(auto_x_steps, 3);
-  const std::vector<uint16_t> expected = {145, 145, 3, 178, 104, 3};
+  const std::vector<uint16_t> expected = {SVC_get_key_state,    SVC_get_key_state,
+                                          SVC_post_message,     SVC_switch_178,
+                                          SVC_set_device_level, SVC_post_message};
   EXPECT_EQ(trace().services(), expected);
   const auto& r = trace().records();
   EXPECT_EQ(r[2].number(1), 0x401);
@@ -493,7 +504,8 @@ TEST_F(WindowProcedure, PageKeysWithoutAScriptDoNothing) {
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_PAGE_DOWN, 0, 0), 0);
   EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_PAGE_UP, 0, 0), 0);
-  const std::vector<uint16_t> only_key_states = {145, 145, 145, 145};
+  const std::vector<uint16_t> only_key_states = {SVC_get_key_state, SVC_get_key_state,
+                                                 SVC_get_key_state, SVC_get_key_state};
   EXPECT_EQ(trace().services(), only_key_states);
 }
 
@@ -506,30 +518,38 @@ TEST_F(WindowProcedure, HandOversGiveTheMachineAwayAndTakeItBackInOrder) {
   make_machine();
   ASSERT_EQ(run_program(), 0);
 
-  const size_t from = first_of(133);
+  const size_t from = first_of(SVC_call_133);
   ASSERT_LT(from, trace().records().size());
-  const std::vector<uint16_t> expected = {133, 104, 178, 103, 178, 104, 132, 104,
-                                          178, 141, 178, 104, 104, 178}; // the last two: shut-down
-  EXPECT_EQ(services_among({133, 103, 141, 132, 104, 178}, from), expected);
+  const std::vector<uint16_t> expected = {
+      SVC_call_133,         SVC_set_device_level, SVC_switch_178, SVC_window_call_103,
+      SVC_switch_178,       SVC_set_device_level, SVC_call_132,   SVC_set_device_level,
+      SVC_switch_178,       SVC_call_141,         SVC_switch_178, SVC_set_device_level,
+      SVC_set_device_level, SVC_switch_178}; // the last two: shut-down
+  EXPECT_EQ(services_among({SVC_call_133, SVC_window_call_103, SVC_call_141, SVC_call_132,
+                            SVC_set_device_level, SVC_switch_178},
+                           from),
+            expected);
   // Device levels and switch positions in the hand-overs' order.
   std::vector<int64_t> args;
   for (size_t i = from; i < trace().records().size(); ++i) {
     const auto& r = trace().records()[i];
-    if (r.service == 104 || r.service == 178) args.push_back(r.number(0));
+    if (r.service == SVC_set_device_level || r.service == SVC_switch_178)
+      args.push_back(r.number(0));
   }
-  const int64_t saved = trace().calls(104).front().result;
+  const int64_t saved = trace().calls(SVC_set_device_level).front().result;
   const std::vector<int64_t> expected_args = {saved, 0, 1, 2, saved, 0, 1, 2, saved, 0};
   EXPECT_EQ(args, expected_args); // the last two: shut-down
-  EXPECT_EQ(trace().calls(103).at(0).number(0), trace().calls(6).at(0).result);
+  EXPECT_EQ(trace().calls(SVC_window_call_103).at(0).number(0),
+            trace().calls(SVC_create_window).at(0).result);
 
   // The key pressed during the first hand-over was lost: no key state was
   // asked for and nothing went to default handling meanwhile.
-  const uint64_t out = trace().calls(103)[0].t_ms;
+  const uint64_t out = trace().calls(SVC_window_call_103)[0].t_ms;
   for (const auto& r : trace().records()) {
     if (r.t_ms <= out || r.t_ms >= 300) continue;
-    EXPECT_NE(r.service, 145) << r.t_ms;
-    EXPECT_NE(r.service, 8) << r.t_ms;
-    EXPECT_NE(r.service, 96) << r.t_ms; // paints draw nothing
+    EXPECT_NE(r.service, SVC_get_key_state) << r.t_ms;
+    EXPECT_NE(r.service, SVC_default_procedure) << r.t_ms;
+    EXPECT_NE(r.service, SVC_text_out) << r.t_ms; // paints draw nothing
   }
   EXPECT_EQ(slot_index, 0);
   EXPECT_EQ(error_tones(), 0u);
@@ -541,7 +561,7 @@ TEST_F(WindowProcedure, RefusedHandOverSoundsOneToneAndEndsNormally) {
   options_.events = {key_at(100, KEY_ESC)};
   options_.until_ms = 300;
   make_machine();
-  override_service(103, 0);
+  override_service(SVC_window_call_103, 0);
   ASSERT_EQ(run_program(), 0);
   EXPECT_EQ(error_tones(), 1u);
   EXPECT_EQ(busy, 0);
@@ -580,7 +600,7 @@ TEST_F(WindowProcedure, TitleKeyShowsTheTitleAndSurvivesAHandOver) {
   machine_->at_time(350, [&] { look(down); });
   ASSERT_EQ(run_program(), 0);
 
-  const int16_t saved = static_cast<int16_t>(trace().calls(104).front().result);
+  const int16_t saved = static_cast<int16_t>(trace().calls(SVC_set_device_level).front().result);
   EXPECT_EQ(up.title, 1);
   EXPECT_EQ(up.switch_178, 0);
   EXPECT_EQ(up.level, saved);
@@ -592,15 +612,16 @@ TEST_F(WindowProcedure, TitleKeyShowsTheTitleAndSurvivesAHandOver) {
   EXPECT_EQ(down.level, 2);
 
   // Going out: level first, 178 second; coming back: 178 first.
-  const size_t on = first_of(104, first_of(145, first_of(2, 0)));
+  const size_t on =
+      first_of(SVC_set_device_level, first_of(SVC_get_key_state, first_of(SVC_get_message, 0)));
   ASSERT_LT(on + 1, trace().records().size());
   EXPECT_EQ(trace().records()[on].number(0), saved);
-  EXPECT_EQ(trace().records()[on + 1].service, 178);
+  EXPECT_EQ(trace().records()[on + 1].service, SVC_switch_178);
   EXPECT_EQ(trace().records()[on + 1].number(0), 0);
 
   // The title screen carries the credit lines.
   bool credits = false;
-  for (const auto& r : trace().calls(96))
+  for (const auto& r : trace().calls(SVC_text_out))
     if (r.t_ms >= 100 && r.t_ms < 300 && r.number(2) == 175) credits = true;
   EXPECT_TRUE(credits);
 }

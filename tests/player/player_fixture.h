@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/platform.h"
+#include "device/services.h"
 #include "host/machine/machine.h"
 #include "host/platform/handheld_platform.h"
 #include "images/image_store.h"
@@ -97,14 +98,14 @@ protected:
   // Tones (pitch, length) the shell was asked for.
   std::vector<std::pair<int64_t, int64_t>> tones() {
     std::vector<std::pair<int64_t, int64_t>> out;
-    for (const auto& r : trace().calls(157))
+    for (const auto& r : trace().calls(SVC_tone))
       out.emplace_back(r.number(0), r.number(1));
     return out;
   }
   // Times of the timer starts (service 32) with the player's identifier.
   std::vector<int64_t> timer_starts() {
     std::vector<int64_t> out;
-    for (const auto& r : trace().calls(32)) {
+    for (const auto& r : trace().calls(SVC_set_timer)) {
       EXPECT_EQ(r.number(0), main_window);
       EXPECT_EQ(r.number(1), 1);
       out.push_back(r.number(2));

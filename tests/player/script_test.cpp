@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/platform.h"
+#include "device/services.h"
 #include "player/script.h"
 #include "player_fixture.h"
 #include "state/state.h"
@@ -98,7 +99,7 @@ TEST_F(ScriptTest, DirectiveLinesLeaveWhatTheySay) {
     EXPECT_EQ(screen[0], expected_fill);
     EXPECT_EQ(screen[SCREEN_BYTES - 1], expected_fill);
     EXPECT_EQ(device_level, c.device_level);
-    const auto levels = trace().calls(104);
+    const auto levels = trace().calls(SVC_set_device_level);
     ASSERT_EQ(levels.size(), c.device_level != 2 ? 1u : 0u);
     if (!levels.empty()) {
       EXPECT_EQ(levels[0].number(0), c.device_level);
@@ -223,7 +224,7 @@ TEST_F(ScriptTest, PictureThatCannotBeLoaded) {
     EXPECT_EQ(read_error, c.read_error);
     EXPECT_EQ(std::string(aux_path), c.aux);
     EXPECT_EQ(repaints(), 1u);
-    const auto posts = trace().calls(3);
+    const auto posts = trace().calls(SVC_post_message);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].number(0), main_window);
     EXPECT_EQ(posts[0].number(2), 0);
@@ -436,7 +437,7 @@ TEST_F(ScriptTest, EndOfScriptRewindsAndStopsTheTimer) {
   trace().clear();
   EXPECT_EQ(run_script_line(f), 0); // end of file
   EXPECT_EQ(timer_armed, 0);
-  const auto kills = trace().calls(30);
+  const auto kills = trace().calls(SVC_kill_timer);
   ASSERT_EQ(kills.size(), 1u);
   EXPECT_EQ(kills[0].number(0), main_window);
   EXPECT_EQ(kills[0].number(1), 1);

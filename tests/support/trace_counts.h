@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "device/services.h"
 #include "host/services/trace.h"
 
 namespace vistrell::test {
@@ -10,7 +11,7 @@ namespace vistrell::test {
 // Repaints queued: service 3 with message 15.
 inline std::size_t repaints_in(const host::Trace& trace) {
   std::size_t n = 0;
-  for (const auto& r : trace.calls(3))
+  for (const auto& r : trace.calls(SVC_post_message))
     if (r.number(1) == 15) ++n;
   return n;
 }

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "device/services.h"
+
 namespace vistrell::test {
 namespace fs = std::filesystem;
 
@@ -117,7 +119,7 @@ RunResult Drives::run(const std::vector<std::string>& events, const std::vector<
     std::smatch m;
     if (!std::regex_search(line, m, call)) continue;
     ServiceCall c{std::stoull(m[1]), std::stoi(m[2]), line};
-    if (c.service == 96 && std::regex_search(line, m, text)) {
+    if (c.service == SVC_text_out && std::regex_search(line, m, text)) {
       r.texts.push_back({c.t_ms, std::stoi(m[1]), std::stoi(m[2]), unescape(m[3])});
     }
     r.calls.push_back(std::move(c));

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "device/services.h"
 #include "host/tools/picture_encoders.h"
 #include "tests/apps/run_tool.h"
 #include "tests/apps/vistrell/run_fixture.h"
@@ -407,7 +408,7 @@ TEST_P(Vistrell, Scenario) {
     EXPECT_EQ(r.err, "");
   }
   ASSERT_FALSE(r.calls.empty());
-  EXPECT_EQ(r.calls.back().service, 178); // shut-down ends with service 178
+  EXPECT_EQ(r.calls.back().service, SVC_switch_178); // shut-down ends with service 178
   sc.check(r, d);
 }
 
@@ -460,7 +461,7 @@ TEST(Vistrell, WindowThatCannotBeMadeGives255) {
   size_t creates = 0;
   for (const auto& c : r.calls) {
     EXPECT_EQ(c.line.find("VSHTEST"), std::string::npos) << c.line;
-    if (c.service == 6) {
+    if (c.service == SVC_create_window) {
       ++creates;
       EXPECT_NE(c.line.find("\"result\":0"), std::string::npos) << c.line;
     }

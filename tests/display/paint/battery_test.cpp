@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "device/services.h"
 #include "display/battery.h"
 #include "host/library/bitmap_library.h"
 #include "state/state.h"
@@ -50,32 +51,36 @@ TEST_F(Battery, EachStateDrawsItsBitmapFromDriveI) {
   start();
   for (int state = 0; state <= 4; ++state) {
     SCOPED_TRACE(state);
-    const std::vector<uint16_t> expected = {69, 177, 108, 67, 92, 71, 88, 68, 70};
+    const std::vector<uint16_t> expected = {
+        SVC_get_dc,        SVC_get_battery_state,   SVC_get_library_bitmap_info,
+        SVC_create_bitmap, SVC_load_library_bitmap, SVC_set_bitmap_bits,
+        SVC_blit,          SVC_delete_bitmap,       SVC_release_dc};
     ASSERT_EQ(draw(state), expected);
-    const auto info = trace().calls(108)[0];
+    const auto info = trace().calls(SVC_get_library_bitmap_info)[0];
     EXPECT_EQ(info.text(0), "I:\\UNISHELL.DLL");
     EXPECT_EQ(info.text(1), names[state]);
-    EXPECT_EQ(trace().calls(92)[0].text(0), "I:\\UNISHELL.DLL");
-    EXPECT_EQ(trace().calls(92)[0].text(1), names[state]);
-    EXPECT_EQ(trace().calls(71)[0].number(1), trace().calls(92)[0].result);
+    EXPECT_EQ(trace().calls(SVC_load_library_bitmap)[0].text(0), "I:\\UNISHELL.DLL");
+    EXPECT_EQ(trace().calls(SVC_load_library_bitmap)[0].text(1), names[state]);
+    EXPECT_EQ(trace().calls(SVC_set_bitmap_bits)[0].number(1),
+              trace().calls(SVC_load_library_bitmap)[0].result);
 
     uint16_t height = 0, width = 0;
     for (const auto& b : bitmaps)
       if (b.name == names[state]) width = b.width, height = b.height;
     ASSERT_NE(height, 0);
-    const auto blit = trace().calls(88)[0];
-    const int64_t context = trace().calls(69)[0].result;
-    const int64_t bitmap = trace().calls(67)[0].result;
+    const auto blit = trace().calls(SVC_blit)[0];
+    const int64_t context = trace().calls(SVC_get_dc)[0].result;
+    const int64_t bitmap = trace().calls(SVC_create_bitmap)[0].result;
     const std::vector<int64_t> expected_blit = {
         context, 600,       static_cast<uint16_t>(20 - height) / 2, width, height, bitmap, 0,
         0,       0x00EE0086};
     for (size_t a = 0; a < expected_blit.size(); ++a)
       EXPECT_EQ(blit.number(a), expected_blit[a]);
-    EXPECT_EQ(trace().calls(68)[0].number(0), bitmap);
-    EXPECT_EQ(trace().calls(70)[0].number(0), main_window);
-    EXPECT_EQ(trace().calls(70)[0].number(1), context);
+    EXPECT_EQ(trace().calls(SVC_delete_bitmap)[0].number(0), bitmap);
+    EXPECT_EQ(trace().calls(SVC_release_dc)[0].number(0), main_window);
+    EXPECT_EQ(trace().calls(SVC_release_dc)[0].number(1), context);
   }
-  const std::vector<uint16_t> nothing = {69, 177, 70};
+  const std::vector<uint16_t> nothing = {SVC_get_dc, SVC_get_battery_state, SVC_release_dc};
   EXPECT_EQ(draw(5), nothing); // no bitmap for that state; the context is still given back
   EXPECT_EQ(machine_->platform().heap().blocks(), 0u);
 }
@@ -83,13 +88,23 @@ TEST_F(Battery, EachStateDrawsItsBitmapFromDriveI) {
 TEST_F(Battery, LibraryOnlyOnDriveJIsFoundForBothLookups) {
   library_on_j(vistrell::host::builtin_bitmaps());
   start();
-  const std::vector<uint16_t> expected = {69, 177, 108, 108, 67, 92, 92, 71, 88, 68, 70};
+  const std::vector<uint16_t> expected = {SVC_get_dc,
+                                          SVC_get_battery_state,
+                                          SVC_get_library_bitmap_info,
+                                          SVC_get_library_bitmap_info,
+                                          SVC_create_bitmap,
+                                          SVC_load_library_bitmap,
+                                          SVC_load_library_bitmap,
+                                          SVC_set_bitmap_bits,
+                                          SVC_blit,
+                                          SVC_delete_bitmap,
+                                          SVC_release_dc};
   ASSERT_EQ(draw(4), expected);
-  EXPECT_EQ(trace().calls(108)[0].text(0), "I:\\UNISHELL.DLL");
-  EXPECT_EQ(trace().calls(108)[1].text(0), "J:\\UNISHELL.DLL");
-  EXPECT_EQ(trace().calls(92)[0].text(0), "I:\\UNISHELL.DLL");
-  EXPECT_EQ(trace().calls(92)[1].text(0), "J:\\UNISHELL.DLL");
-  EXPECT_EQ(trace().calls(92)[1].text(1), "AC");
+  EXPECT_EQ(trace().calls(SVC_get_library_bitmap_info)[0].text(0), "I:\\UNISHELL.DLL");
+  EXPECT_EQ(trace().calls(SVC_get_library_bitmap_info)[1].text(0), "J:\\UNISHELL.DLL");
+  EXPECT_EQ(trace().calls(SVC_load_library_bitmap)[0].text(0), "I:\\UNISHELL.DLL");
+  EXPECT_EQ(trace().calls(SVC_load_library_bitmap)[1].text(0), "J:\\UNISHELL.DLL");
+  EXPECT_EQ(trace().calls(SVC_load_library_bitmap)[1].text(1), "AC");
 }
 
 TEST_F(Battery, HeightsPlaceTheBitmapOnUnsigned16BitArithmetic) {
@@ -104,8 +119,8 @@ TEST_F(Battery, HeightsPlaceTheBitmapOnUnsigned16BitArithmetic) {
     SCOPED_TRACE(heights[state]);
     draw(state);
     ASSERT_EQ(trace().count(88), 1u);
-    EXPECT_EQ(trace().calls(88)[0].number(1), 600);
-    EXPECT_EQ(trace().calls(88)[0].number(2), ys[state]);
+    EXPECT_EQ(trace().calls(SVC_blit)[0].number(1), 600);
+    EXPECT_EQ(trace().calls(SVC_blit)[0].number(2), ys[state]);
   }
 }
 
@@ -113,7 +128,9 @@ TEST_F(Battery, BitmapsOf64KiBOrMoreAreRefused) {
   // 1024 x 256 at two bits a pixel is 65536 bytes; 1020 x 256 is 65280.
   library_on_j({LibraryBitmap::blank("AC", 1024, 256), LibraryBitmap::blank("BTL0", 1020, 256)});
   start();
-  const std::vector<uint16_t> refused = {69, 177, 108, 108, 70};
+  const std::vector<uint16_t> refused = {SVC_get_dc, SVC_get_battery_state,
+                                         SVC_get_library_bitmap_info, SVC_get_library_bitmap_info,
+                                         SVC_release_dc};
   EXPECT_EQ(draw(4), refused);
   EXPECT_EQ(trace().count(88), 0u);
   draw(0);
@@ -124,7 +141,9 @@ TEST_F(Battery, WithoutMemoryForTheBitsNothingIsDrawnAndAllIsGivenBack) {
   library_on('I', vistrell::host::builtin_bitmaps());
   start();
   machine_->platform().heap().set_budget(0);
-  const std::vector<uint16_t> expected = {69, 177, 108, 67, 68, 70};
+  const std::vector<uint16_t> expected = {
+      SVC_get_dc,        SVC_get_battery_state, SVC_get_library_bitmap_info,
+      SVC_create_bitmap, SVC_delete_bitmap,     SVC_release_dc};
   EXPECT_EQ(draw(2), expected);
 }
 
@@ -135,7 +154,7 @@ TEST_F(Battery, WithoutADrawingContextNothingElseIsAsked) {
   trace().clear();
   draw_battery_indicator();
   ASSERT_EQ(trace().services(), std::vector<uint16_t>{69});
-  EXPECT_EQ(trace().calls(69)[0].result, 0);
+  EXPECT_EQ(trace().calls(SVC_get_dc)[0].result, 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/services.h"
 #include "display/paint.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
@@ -63,7 +64,7 @@ protected:
     trace().clear();
     EXPECT_EQ(paint_window(window_), 0);
     std::vector<Line> out;
-    for (const auto& r : trace().calls(96))
+    for (const auto& r : trace().calls(SVC_text_out))
       out.push_back({r.number(1), r.number(2), r.text(3), r.number(4)});
     return out;
   }
@@ -185,7 +186,7 @@ TEST_F(Paint, TheStartUpTitleIsShownOnceAndAsksForTheNextPaint) {
   title_pending = 1;
   EXPECT_EQ(paint().size(), 6u);
   EXPECT_EQ(title_pending, 0);
-  const auto posts = trace().calls(3);
+  const auto posts = trace().calls(SVC_post_message);
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0].number(0), window_);
   EXPECT_EQ(posts[0].number(1), 15);
@@ -195,8 +196,11 @@ TEST_F(Paint, TheStartUpTitleIsShownOnceAndAsksForTheNextPaint) {
 
 TEST_F(Paint, TextScreenSetsAndRestoresTheAttributesAndEndsWithTheBattery) {
   paint();
-  const std::vector<uint16_t> expected = {39, 72, 72, 75, 77, 73, 66, 75, 77, 74,
-                                          96, 96, 96, 96, 96, 74, 77, 73, 40, 69};
+  const std::vector<uint16_t> expected = {
+      SVC_begin_paint, SVC_dc_word_72, SVC_dc_word_72,  SVC_dc_words_75, SVC_dc_word_77,
+      SVC_dc_word_73,  SVC_dc_rect_66, SVC_dc_words_75, SVC_dc_word_77,  SVC_dc_word_74,
+      SVC_text_out,    SVC_text_out,   SVC_text_out,    SVC_text_out,    SVC_text_out,
+      SVC_dc_word_74,  SVC_dc_word_77, SVC_dc_word_73,  SVC_end_paint,   SVC_get_dc};
   const auto services = trace().services();
   ASSERT_GE(services.size(), expected.size());
   EXPECT_EQ(std::vector<uint16_t>(services.begin(), services.begin() + 20), expected);
@@ -232,7 +236,8 @@ TEST_F(Paint, PictureIsCopiedAndTheBatteryFollowsOnlyWhenShown) {
   std::memset(machine_->screen(), 0, SCREEN_BYTES);
 
   paint();
-  const std::vector<uint16_t> plain = {39, 72, 72, 40};
+  const std::vector<uint16_t> plain = {SVC_begin_paint, SVC_dc_word_72, SVC_dc_word_72,
+                                       SVC_end_paint};
   EXPECT_EQ(trace().services(), plain);
   EXPECT_EQ(machine_->screen()[0], 0xFF);
 
@@ -248,7 +253,7 @@ TEST_F(Paint, DuringAHandOverNothingIsDrawn) {
   busy = 1;
   battery_shown = 1;
   paint();
-  const std::vector<uint16_t> only_begin_and_end = {39, 40};
+  const std::vector<uint16_t> only_begin_and_end = {SVC_begin_paint, SVC_end_paint};
   EXPECT_EQ(trace().services(), only_begin_and_end);
 }
 

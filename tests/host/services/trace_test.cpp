@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "device/services.h"
 #include "tests/support/program_loop.h"
 #include "tests/support/test_window.h"
 
@@ -21,7 +22,7 @@ TEST(ShellTrace, RecordsNumbersTextsAndRecords) {
   const int16_t rect[4] = {0, 0, 639, 239};
   shell_dc_rect_66(c, rect);
 
-  const auto texts = m->trace().calls(96);
+  const auto texts = m->trace().calls(SVC_text_out);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].name, "shell_text_out");
   EXPECT_EQ(texts[0].number(0), c);
@@ -32,7 +33,7 @@ TEST(ShellTrace, RecordsNumbersTextsAndRecords) {
             "{\"t_ms\":0,\"service\":96,\"name\":\"shell_text_out\",\"args\":[" +
                 std::to_string(c) + ",-8,110,\"ファイル\\\"\",9],\"result\":0}");
 
-  const auto rects = m->trace().calls(66);
+  const auto rects = m->trace().calls(SVC_dc_rect_66);
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_TRUE(rects[0].is_null(1));
   EXPECT_NE(json.str().find("\"name\":\"shell_dc_rect_66\",\"args\":[" + std::to_string(c) +
