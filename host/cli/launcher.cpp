@@ -10,17 +10,14 @@
 #include "host/cli/demo_drives.h"
 #include "host/cli/options.h"
 #include "host/common/cp932.h"
-#include "host/platform/drives.h"
-#include "host/platform/handheld_platform.h"
-#include "host/common/png_file.h"
-#include "host/sound/wav_file.h"
-#include "host/common/cp932.h"
-#include "host/platform/drives.h"
-#include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
 #include "host/headless/headless_frontend.h"
+#include "host/platform/drives.h"
+#include "host/platform/handheld_platform.h"
 #include "host/sound/wav_file.h"
+#include "host/window/window_options.h"
 #ifdef VISTRELL_HAVE_WINDOW
+#include "host/window/settings.h"
 #include "host/window/window_frontend.h"
 #endif
 
@@ -48,30 +45,53 @@ std::string seconds_text(uint64_t ms) {
 
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
 #ifdef VISTRELL_HAVE_WINDOW
-  return make_window_frontend(cl.window, error);
+  WindowOptions options = cl.window;
+  options.settings_file = default_settings_file();
+  return make_window_frontend(options, error);
 #else
   (void)cl;
-  *error = "this build has no window frontend";
+  *error = std::string(no_display_found) + " (this build has no window)";
   return nullptr;
 #endif
 }
 
-}  // namespace
+// The folder of drive D: that holds the program's memory file.
+constexpr char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4";  // D:\登録ｿﾌﾄ
+
+// A path a POSIX shell takes as one word.
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// --remember: makes drive D:'s memory folder (a folder already there is
+// fine). "" or the error line.
+std::string make_memory_folder(const Drives& drives) {
+  if (!drives.folder('D')) return "--remember: no drive D: is mapped (map one with --drive D=DIR)";
+  const auto folder = drives.resolve(memory_folder, true);
+  std::error_code ec;
+  if (!folder) return "--remember: the memory folder of drive D: would lie outside the drive";
+  if (std::filesystem::is_directory(*folder, ec)) return "";
+  if (!std::filesystem::create_directory(*folder, ec) || ec)
+    return "--remember: cannot make " + folder->string() + (ec ? " (" + ec.message() + ")" : "");
+  return "";
+}
 
 // The program keeps the last movie in a file of D:\登録ｿﾌﾄ and quietly
 // does without when that folder is missing; a user mapping a fresh folder
-// as D: is told once, so a title screen at every start is no mystery.
-static void warn_without_memory_folder(const Drives& drives, std::ostream& err) {
+// as D: is told once, with the command that makes it.
+void warn_without_memory_folder(const Drives& drives, std::ostream& err) {
   const auto d = drives.folder('D');
   if (!d) return;
-  static const char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4"; // D:\登録ｿﾌﾄ
   const auto folder = drives.resolve(memory_folder, false);
   std::error_code ec;
   if (folder && std::filesystem::is_directory(*folder, ec)) return;
-  err << "vistrell: note: drive D: (" << d->string()
-      << ") has no folder 登録ｿﾌﾄ; "
-         "the last movie will not be remembered\n";
+  err << "vistrell: note: drive D: has no folder 登録ｿﾌﾄ, so the last movie is not remembered; make it with: mkdir -p "
+      << shell_quoted((*d / "登録ｿﾌﾄ").string()) << " (or run with --remember)\n";
 }
+
+}  // namespace
 
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err) {
@@ -127,8 +147,10 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   if (!headless) {
     options.frontend = open_window(cl, &error);
     if (!options.frontend) {
-      if (!cl.contact_sheet) return fail("no window: " + error + " (try --headless)");
-      err << "vistrell: no window (" << error << "); running headless\n";
+      const bool no_display = error.starts_with(no_display_found);
+      if (!cl.contact_sheet) return fail(no_display ? error + "; --headless plays without one" : error);
+      err << "vistrell: " << error << "; playing headless, contact sheet at " << cl.contact_sheet->string()
+          << "\n";
       headless = true;
     }
   }
@@ -147,6 +169,9 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
+  if (cl.remember) {
+    if (std::string why = make_memory_folder(machine->platform().drives()); !why.empty()) return fail(why);
+  }
   warn_without_memory_folder(machine->platform().drives(), err);
   if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
   if (cl.fail_window) {

@@ -43,6 +43,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> contact_sheet;
   uint64_t sheet_every_ms = default_sheet_every_ms;
+  bool remember = false;     // make drive D:'s memory folder before the run
   bool fail_window = false;  // hidden: window creation fails (tests of exit 255)
 };
 

@@ -13,12 +13,16 @@ bool Frontend::key_held(uint16_t key, const KeyContext& dispatched) const {
   return key == dispatched.key;
 }
 
-uint64_t idle_pause_ms(const QueueState& state) {
-  // A chain this long that changed nothing is a paused movie keeping its
-  // ticks alive: let it run at about the panel's refresh rate.
+bool is_idle_chain(const QueueState& state) {
   constexpr uint64_t idle_after = 50;
+  return !state.empty && state.only_self_posted && state.idle_chain >= idle_after;
+}
+
+uint64_t idle_pause_ms(const QueueState& state) {
+  // A paused movie keeping its ticks alive: let it run at about the
+  // panel's refresh rate.
   constexpr uint64_t pause = 16;
-  if (state.empty || !state.only_self_posted || state.idle_chain < idle_after) return 0;
+  if (!is_idle_chain(state)) return 0;
   uint64_t p = pause;
   if (state.next_deadline_ms)
     p = std::min(p, *state.next_deadline_ms > state.now_ms ? *state.next_deadline_ms - state.now_ms

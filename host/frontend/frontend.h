@@ -95,6 +95,11 @@ public:
   virtual void hand_over_ends() {}
 };
 
+// A chain of self-posted messages long enough, without a change on the
+// panel, to be a program waiting for a key (a paused movie keeping its
+// ticks alive). Needs the idle chain counted (counts_idle_chain).
+bool is_idle_chain(const QueueState& state);
+
 // For real-clock frontends: how long pump may sleep before returning so
 // that a self-posted tick chain that changes nothing does not spin a core.
 // 0 when the chain is doing visible work or other messages are queued.

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "host/platform/drives.h"
+#include "host/platform/script_watch.h"
 #include "device/platform.h"  // dos_file, FILE_SEEK_*, FILE_EOF
 
 namespace vistrell::host {
@@ -49,6 +50,8 @@ class FileLayer {
   std::size_t open_files() const { return open_.size(); }
   // Opens asked for since construction, failed ones included.
   uint64_t open_calls() const { return open_calls_; }
+  // The script the program plays, as far as its opens and reads show it.
+  const PlayingScript& playing() const { return watch_.playing(); }
 
  private:
   bool owns(dos_file* file) const { return file != nullptr && open_.count(file) != 0; }
@@ -57,6 +60,7 @@ class FileLayer {
   std::unordered_set<dos_file*> open_;  // files of this layer not yet closed
   int fail_opens_ = 0;                  // opens left to fail on purpose
   uint64_t open_calls_ = 0;
+  ScriptWatch watch_;
 };
 
 }  // namespace vistrell::host
