@@ -247,7 +247,8 @@ TEST_F(WindowTest, AltAloneSendsTheTitleKeyAltWithAnotherKeyDoesNot) {
 }
 
 TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
-  const auto file = std::filesystem::temp_directory_path() / "vistrell_window_keymap.txt";
+  const vistrell::test::TempDrives temp("vistrell_window_keymap");
+  const auto file = temp.root() / "keymap.txt";
   { std::ofstream(file) << "# Q resumes, Return does nothing\nQ = ENTER\nReturn = NONE\n"; }
   WindowOptions options = scaled(1);
   options.keymap = file;
@@ -264,7 +265,6 @@ TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
   std::string error;
   EXPECT_EQ(make_window_frontend(options, &error), nullptr);
   EXPECT_EQ(error, "keymap " + file.string() + ":3: expected \"KEY = TARGET\"");
-  std::filesystem::remove(file);
 }
 
 TEST_F(WindowTest, OnlyOneWindowAtATime) {
@@ -320,9 +320,9 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
 }
 
 TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
-  const auto folder = std::filesystem::temp_directory_path() / "vistrell_window_snapshots";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  // A folder of this process's own: other runs of the tests may be taking snapshots too.
+  const vistrell::test::TempDrives temp("vistrell_window_snapshots");
+  const auto folder = temp.root();
   WindowOptions options = scaled(1);
   options.snapshot_folder = folder;
   open(options);
@@ -344,7 +344,6 @@ TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
   EXPECT_EQ(window->title(), "snapshot " + name + " - VISTRELL");
   run_until([&] { return window->title() == "VISTRELL"; });
   EXPECT_TRUE(seen_here.keys.empty());
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithItsExitValue) {
@@ -407,7 +406,8 @@ TEST_F(WindowTest, KeyOverlayShowsOverThePanelUntilTheNextKey) {
 }
 
 TEST_F(WindowTest, QuitKeysCloseTheProgramAsClosingTheWindowDoes) {
-  const auto file = std::filesystem::temp_directory_path() / "vistrell_window_quit_keymap.txt";
+  const vistrell::test::TempDrives temp("vistrell_window_quit");
+  const auto file = temp.root() / "keymap.txt";
   { std::ofstream(file) << "Q = ENTER\n"; }
   const struct {
     SDL_Keycode key;
@@ -430,7 +430,6 @@ TEST_F(WindowTest, QuitKeysCloseTheProgramAsClosingTheWindowDoes) {
     EXPECT_EQ(seen_here.keys.size(), row.q_rebound ? 1u : 0u);
     TearDown();
   }
-  std::filesystem::remove(file);
 }
 
 // Runs the program itself in the window and takes each step once its
