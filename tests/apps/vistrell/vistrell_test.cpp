@@ -554,7 +554,12 @@ TEST(Vistrell, WithoutADisplayOneLineComesBeforeTheContactSheet) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(out);
   const std::string terminal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(terminal, "vistrell: no display found; playing headless, contact sheet at " + sheet.string() +
+#ifdef VISTRELL_HAVE_WINDOW
+  const std::string why = "no display found";
+#else
+  const std::string why = "no display found (this build has no window)";
+#endif
+  EXPECT_EQ(terminal, "vistrell: " + why + "; playing headless, contact sheet at " + sheet.string() +
                           "\ncontact sheet: " + sheet.string() + "\n");
   EXPECT_TRUE(fs::exists(sheet));
   EXPECT_FALSE(fs::exists(state.root() / "vistrell" / "settings"));  // no window, nothing to remember
