@@ -1,6 +1,8 @@
 // The window's title and its settings file, without a window.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -84,9 +86,14 @@ TEST(Settings, FileIsReadWrittenWholeAndFoundThroughXdg) {
   EXPECT_EQ(error,
             "settings " + folder.root().string() + ": cannot be read (a folder, not a file)");
 
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
   setenv("XDG_CONFIG_HOME", (folder.root() / "config").c_str(), 1);
   EXPECT_EQ(default_settings_file(), file);
-  unsetenv("XDG_CONFIG_HOME");
+  if (saved)
+    setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(Settings, ScaleLargerThanTheDesktopIsLoweredWithOneLine) {
