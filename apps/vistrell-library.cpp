@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vistrell-library --builtin OUT | --list FILE";
+constexpr const char* kUsage = "usage: vistrell-library --builtin OUT | --list FILE";
 
 int bad_arguments(const std::string& why) {
   std::fprintf(stderr, "vistrell-library: %s (%s)\n", why.c_str(), kUsage);
@@ -21,21 +20,23 @@ void print_bitmap(const vistrell::host::LibraryBitmap& b) {
   static constexpr char kShades[] = " .+#";
   for (int y = 0; y < b.height; ++y) {
     std::string line;
-    for (int x = 0; x < b.width; ++x) line += kShades[b.pixel(x, y)];
+    for (int x = 0; x < b.width; ++x)
+      line += kShades[b.pixel(x, y)];
     std::printf("  |%s|\n", line.c_str());
   }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   using namespace vistrell::host;
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::printf("%s\n"
-                "  --builtin OUT   write the built-in battery and mains bitmaps to OUT\n"
-                "  --list FILE     print the bitmaps of a library (--list FILE --draw: with pixels)\n",
-                kUsage);
+    std::printf(
+        "%s\n"
+        "  --builtin OUT   write the built-in battery and mains bitmaps to OUT\n"
+        "  --list FILE     print the bitmaps of a library (--list FILE --draw: with pixels)\n",
+        kUsage);
     return 0;
   }
   if (args.empty()) return bad_arguments("no command given");

@@ -11,8 +11,6 @@
 // here; --preview draws that very load with the program's viewport copy.
 // Exit status: 0 written, 1 refused (the reason and the fix on one line),
 // 2 bad use. OUT is written under a temporary name and renamed at the end.
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -24,26 +22,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
+#include "device/platform.h"
 #include "display/screen.h"
-#include "host/tools/bmp_diagnosis.h"
+#include "host/common/atomic_file.h"
+#include "host/common/cp932.h"
+#include "host/common/png_file.h"
 #include "host/convert/decode.h"
 #include "host/convert/dither.h"
 #include "host/convert/encode.h"
 #include "host/convert/grey.h"
 #include "host/convert/resize.h"
-#include "host/common/cp932.h"
 #include "host/platform/handheld_platform.h"
-#include "host/common/png_file.h"
 #include "host/tools/bmp_diagnosis.h"
 #include "host/tools/picture_encoders.h"
-#include "host/common/atomic_file.h"
-#include "host/common/cp932.h"
-#include "host/platform/handheld_platform.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
-#include "device/platform.h"
 
 namespace {
 
@@ -90,7 +86,8 @@ struct Failure {
 std::optional<int> parse_count(std::string_view text, int high) {
   int value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || value < 1 || value > high) {
+  if (text.empty() || ec != std::errc{} || ptr != text.data() + text.size() || value < 1 ||
+      value > high) {
     return std::nullopt;
   }
   return value;
@@ -140,8 +137,8 @@ std::optional<Options> parse(int argc, char** argv, Failure* failure, bool* help
       }
       continue;
     }
-    const bool takes_value = arg == "--dither" || arg == "--width" || arg == "--height" || arg == "--fit" ||
-                             arg == "--coding" || arg == "--preview";
+    const bool takes_value = arg == "--dither" || arg == "--width" || arg == "--height" ||
+                             arg == "--fit" || arg == "--coding" || arg == "--preview";
     if (!takes_value) return bad("unknown option " + std::string(arg));
     if (i + 1 >= argc) return bad("option " + std::string(arg) + " needs a value");
     const std::string_view value = argv[++i];
@@ -170,10 +167,13 @@ std::optional<Options> parse(int argc, char** argv, Failure* failure, bool* help
   if (positional.size() != 2) return bad(std::string(usage));
   o.in = std::string(positional[0]);
   o.out = std::string(positional[1]);
-  if (o.size.fit && (o.size.width || o.size.height)) return bad("--fit excludes --width and --height");
+  if (o.size.fit && (o.size.width || o.size.height))
+    return bad("--fit excludes --width and --height");
   if (o.bmp && o.coding) return bad("--coding and --rle are for MGB files, not --bmp");
-  if (o.bmp && names_mgb(o.out)) return bad("with --bmp OUT must not end in .mgb (the device would read it as MGB)");
-  if (!o.bmp && !names_mgb(o.out)) return bad("OUT must end in .mgb (or give --bmp for a BMP file)");
+  if (o.bmp && names_mgb(o.out))
+    return bad("with --bmp OUT must not end in .mgb (the device would read it as MGB)");
+  if (!o.bmp && !names_mgb(o.out))
+    return bad("OUT must end in .mgb (or give --bmp for a BMP file)");
   return o;
 }
 
@@ -195,14 +195,16 @@ std::optional<std::string> dos_name(const fs::path& absolute) {
 
 // Loads `file` through the program's loader into the (reserved) store,
 // whose banks start white; 0 or the loader's result.
-int32_t load_through_device(vistrell::host::Platform& platform, const fs::path& absolute, std::string* error) {
+int32_t load_through_device(vistrell::host::Platform& platform, const fs::path& absolute,
+                            std::string* error) {
   const auto name = dos_name(absolute);
   if (!name) {
     *error = "file name has no code page 932 form: " + absolute.filename().string();
     return 2;
   }
   if (!platform.drives().map('C', absolute.parent_path(), error)) return 2;
-  for (uint8_t* bank : banks) std::fill_n(bank, bank_rows * ROW_UNIT_BYTES, uint8_t{0});
+  for (uint8_t* bank : banks)
+    std::fill_n(bank, bank_rows * ROW_UNIT_BYTES, uint8_t{0});
   return load_picture(name->c_str());
 }
 
@@ -229,7 +231,8 @@ bool store_holds(const cv::LevelImage& levels) {
   const std::size_t whole = std::size_t{image_width} / 4;
   for (int y = 0; y < levels.height; ++y) {
     const Bytes row = cv::packed_row(levels, y);
-    if (!std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(whole), stored_row_address(y, units))) {
+    if (!std::equal(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(whole),
+                    stored_row_address(y, units))) {
       return false;
     }
   }
@@ -239,13 +242,14 @@ bool store_holds(const cv::LevelImage& levels) {
 // A name beside `path` for writing before the rename: hidden, the same
 // extension (the loader chooses MGB by it).
 fs::path temporary_beside(const fs::path& path) {
-  return path.parent_path() /
-         ("." + path.stem().string() + ".part" + std::to_string(::getpid()) + path.extension().string());
+  return path.parent_path() / ("." + path.stem().string() + ".part" + std::to_string(::getpid()) +
+                               path.extension().string());
 }
 
 bool write_file(const fs::path& path, const Bytes& bytes) {
   std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-  stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  stream.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   stream.close();
   return static_cast<bool>(stream);
 }
@@ -255,7 +259,8 @@ struct Temporaries {
   std::vector<fs::path> paths;
   ~Temporaries() {
     std::error_code ec;
-    for (const fs::path& p : paths) fs::remove(p, ec);
+    for (const fs::path& p : paths)
+      fs::remove(p, ec);
   }
 };
 
@@ -282,12 +287,14 @@ std::optional<Failure> convert(const Options& o) {
     std::string error;
     const int32_t result = load_through_device(platform, in, &error);
     if (!error.empty()) return Failure{2, error};
-    if (result != 0) return Failure{1, in_name + ": " + vistrell::host::refusal_sentence(load_refusal)};
+    if (result != 0)
+      return Failure{1, in_name + ": " + vistrell::host::refusal_sentence(load_refusal)};
     const auto size = vistrell::host::picture_file_size(in);
     if (size && (size->width != image_width || size->height != image_height)) {
       return Failure{1, in_name + ": the store holds only " + std::to_string(image_width) + " x " +
-                            std::to_string(image_height) + " of its " + std::to_string(size->width) + " x " +
-                            std::to_string(size->height) + " pixels; convert the original picture instead"};
+                            std::to_string(image_height) + " of its " +
+                            std::to_string(size->width) + " x " + std::to_string(size->height) +
+                            " pixels; convert the original picture instead"};
     }
     picture = store_as_picture();
   } else {
@@ -295,17 +302,20 @@ std::optional<Failure> convert(const Options& o) {
     if (!bytes) return Failure{2, "cannot read " + in_name};
     cv::Decoded decoded = cv::decode_picture(*bytes);
     if (!decoded.image) {
-      return Failure{1, in_name + ": " + decoded.error + "; save it as PNG, JPEG or an uncompressed BMP"};
+      return Failure{1, in_name + ": " + decoded.error +
+                            "; save it as PNG, JPEG or an uncompressed BMP"};
     }
     picture = std::move(*decoded.image);
   }
 
   const cv::Size size = cv::target_size({picture.width, picture.height}, o.size);
-  if (const auto refusal = cv::store_refusal(size, store)) return Failure{1, in_name + ": " + *refusal};
-  const cv::Dither dither = o.dither.value_or(cv::in_four_levels(picture) ? cv::Dither::none
-                                                                           : cv::Dither::floyd_steinberg);
+  if (const auto refusal = cv::store_refusal(size, store))
+    return Failure{1, in_name + ": " + *refusal};
+  const cv::Dither dither = o.dither.value_or(
+      cv::in_four_levels(picture) ? cv::Dither::none : cv::Dither::floyd_steinberg);
   const cv::LevelImage levels = cv::levels_of(cv::resized(cv::grey_of(picture), size), dither);
-  const Bytes file = o.bmp ? cv::encode_grey_bmp(levels) : cv::encode_mgb(levels, o.coding.value_or(cv::Coding::smaller));
+  const Bytes file = o.bmp ? cv::encode_grey_bmp(levels)
+                           : cv::encode_mgb(levels, o.coding.value_or(cv::Coding::smaller));
 
   Temporaries temporaries;
   const fs::path written = temporary_beside(out);
@@ -316,8 +326,11 @@ std::optional<Failure> convert(const Options& o) {
   std::string error;
   const int32_t result = load_through_device(platform, written, &error);
   if (!error.empty()) return Failure{2, error};
-  if (result != 0) return Failure{1, "the device refuses the written file: " + vistrell::host::refusal_sentence(load_refusal)};
-  if (!store_holds(levels)) return Failure{1, "the device loads other levels from the written file than were computed"};
+  if (result != 0)
+    return Failure{1, "the device refuses the written file: " +
+                          vistrell::host::refusal_sentence(load_refusal)};
+  if (!store_holds(levels))
+    return Failure{1, "the device loads other levels from the written file than were computed"};
 
   std::optional<fs::path> preview_written;
   if (o.preview) {
@@ -325,7 +338,8 @@ std::optional<Failure> convert(const Options& o) {
     draw_viewport(0, 0, 0);
     preview_written = temporary_beside(fs::absolute(*o.preview, ec));
     temporaries.paths.push_back(*preview_written);
-    if (!vistrell::host::write_panel_png(*preview_written, screen_memory(), &error)) return Failure{2, error};
+    if (!vistrell::host::write_panel_png(*preview_written, screen_memory(), &error))
+      return Failure{2, error};
   }
   fs::rename(written, out, ec);
   if (ec) return Failure{2, "cannot write " + o.out.string() + ": " + ec.message()};

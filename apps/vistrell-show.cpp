@@ -20,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
+#include "device/platform.h"
 #include "display/screen.h"
-#include "host/tools/bmp_diagnosis.h"
 #include "host/common/cp932.h"
-#include "host/platform/handheld_platform.h"
 #include "host/common/png_file.h"
+#include "host/platform/handheld_platform.h"
+#include "host/tools/bmp_diagnosis.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
-#include "device/platform.h"
 
 namespace {
 
@@ -184,8 +184,8 @@ int run(const Options& o) {
     const auto size = vistrell::host::picture_file_size(picture.file);
     if (size && (size->width != image_width || size->height != image_height) && image_height > 0) {
       std::cerr << "vistrell-show: " << picture.file.string() << ": the store holds " << image_width
-                << " x " << image_height << " of the file's " << size->width << " x " << size->height
-                << " pixels; convert it with 'vistrell-mgb IN OUT.MGB --fit WxH'\n";
+                << " x " << image_height << " of the file's " << size->width << " x "
+                << size->height << " pixels; convert it with 'vistrell-mgb IN OUT.MGB --fit WxH'\n";
     }
   }
 
@@ -202,8 +202,7 @@ int run(const Options& o) {
                            : vistrell::host::write_panel_bin(o.out, screen_memory(), &error);
   std::printf("{\"result\":%d,\"image_width\":%u,\"image_height\":%u,\"bank_rows\":%d,"
               "\"scratch_size\":%d}\n",
-              result, unsigned{image_width}, unsigned{image_height}, bank_rows,
-              int{scratch_size});
+              result, unsigned{image_width}, unsigned{image_height}, bank_rows, int{scratch_size});
   release_image_store();
   if (!written) {
     std::cerr << "vistrell-show: " << error << "\n";
@@ -222,13 +221,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options->help) {
-    std::cout << "usage: vistrell-show FILE... [--x X] [--y Y] [--wrap FLAGS]\n"
-                 "                     [--fill LEVEL | --screen-byte N] [--far-heap BYTES] --out OUT\n"
-                 "Loads each picture (BMP or MGB) in turn with the device's loaders, draws the\n"
-                 "viewport at (X, Y) once (FLAGS: 1 wrap across, 2 wrap down) and writes the\n"
-                 "panel: OUT.png the visible 640 x 240 pixels, OUT.bin the 61440 screen bytes.\n"
-                 "Prints a JSON line with the last load's result and the store's sizes.\n"
-                 "Exit status: 0 shown, 1 a picture was refused (the reason on stderr), 2 bad use.\n";
+    std::cout
+        << "usage: vistrell-show FILE... [--x X] [--y Y] [--wrap FLAGS]\n"
+           "                     [--fill LEVEL | --screen-byte N] [--far-heap BYTES] --out OUT\n"
+           "Loads each picture (BMP or MGB) in turn with the device's loaders, draws the\n"
+           "viewport at (X, Y) once (FLAGS: 1 wrap across, 2 wrap down) and writes the\n"
+           "panel: OUT.png the visible 640 x 240 pixels, OUT.bin the 61440 screen bytes.\n"
+           "Prints a JSON line with the last load's result and the store's sizes.\n"
+           "Exit status: 0 shown, 1 a picture was refused (the reason on stderr), 2 bad use.\n";
     return 0;
   }
   return run(*options);

@@ -27,7 +27,9 @@ constexpr int32_t low32s(int64_t v) {
 }
 
 // Low eight bits of v.
-constexpr uint8_t low8u(int64_t v) { return static_cast<uint8_t>(static_cast<uint64_t>(v) & 0xFFu); }
+constexpr uint8_t low8u(int64_t v) {
+  return static_cast<uint8_t>(static_cast<uint64_t>(v) & 0xFFu);
+}
 
 // 16-bit signed sum, difference, product and negation, wrapping.
 constexpr int16_t add16(int16_t a, int16_t b) { return low16s(int32_t{a} + int32_t{b}); }
@@ -57,9 +59,7 @@ constexpr int32_t sub32(int32_t a, int32_t b) { return low32s(int64_t{a} - int64
 constexpr int32_t mul32(int32_t a, int32_t b) { return low32s(int64_t{a} * int64_t{b}); }
 
 // Little-endian fields of byte records and files.
-constexpr uint16_t read_le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+constexpr uint16_t read_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 constexpr uint32_t read_le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);

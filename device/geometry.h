@@ -6,9 +6,9 @@
 #include <cstdint>
 
 enum : uint16_t {
-  SCREEN_WIDTH = 640,        // visible pixels a row
-  SCREEN_ROWS = 240,         // panel rows
-  SCREEN_ROW_BYTES = 256,    // bytes from one row to the next
+  SCREEN_WIDTH = 640,         // visible pixels a row
+  SCREEN_ROWS = 240,          // panel rows
+  SCREEN_ROW_BYTES = 256,     // bytes from one row to the next
   SCREEN_VISIBLE_BYTES = 160, // bytes 0-159 of a row are the 640 visible pixels
   PIXELS_PER_BYTE = 4,
   LEVEL_WHITE = 0,

@@ -12,7 +12,7 @@ enum : uint16_t {
   MSG_KEY_DOWN = 0x100,
   MSG_COMMAND = 0x111,
   MSG_TIMER = 0x113,
-  MSG_USER = 0x400,      // first number a program may post to itself
+  MSG_USER = 0x400, // first number a program may post to itself
   MSG_SHELL_503 = 0x503,
   MSG_SHELL_505 = 0x505
 };

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "device/arith.h"
-#include "state/state.h"
 #include "device/platform.h"
 #include "shell/shell.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -29,12 +30,18 @@ enum : uint32_t {
 // Bitmap name of a battery state (0-3 levels, 4 mains), nullptr for any other.
 const char* battery_bitmap_name(int16_t state) {
   switch (state) {
-  case 0: return "BTL0";
-  case 1: return "BTL1";
-  case 2: return "BTL2";
-  case 3: return "BTL3";
-  case 4: return "AC";
-  default: return nullptr;
+  case 0:
+    return "BTL0";
+  case 1:
+    return "BTL1";
+  case 2:
+    return "BTL2";
+  case 3:
+    return "BTL3";
+  case 4:
+    return "AC";
+  default:
+    return nullptr;
   }
 }
 
@@ -53,8 +60,7 @@ void draw_battery_indicator() {
     uint16_t width = 0;
     uint16_t height = 0;
     uint16_t format = 0;
-    if (shell_get_library_bitmap_info(library_on_i, name, &size, &width, &height, &format) ==
-            0 &&
+    if (shell_get_library_bitmap_info(library_on_i, name, &size, &width, &height, &format) == 0 &&
         shell_get_library_bitmap_info(library_on_j, name, &size, &width, &height, &format) == 0)
       size = 0;
 

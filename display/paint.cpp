@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "device/arith.h"
+#include "device/messages.h"
 #include "display/battery.h"
 #include "display/screen.h"
-#include "device/arith.h"
-#include "state/state.h"
-#include "device/messages.h"
 #include "shell/shell.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -24,7 +25,9 @@ const char title_text[] = "\x82\x75\x82\x68\x82\x72\x82\x73\x82\x71\x82\x64\x82\
 // "VISTRELL 2026"
 const char credit_line_1[] = "VISTRELL 2026";
 // "640×240 ピクチャーショー プレーヤー"
-const char credit_line_2[] = "640" "\x81\x7e" "240 "
+const char credit_line_2[] = "640"
+                             "\x81\x7e"
+                             "240 "
                              "\x83\x73\x83\x4e\x83\x60\x83\x83\x81\x5b\x83\x56\x83\x87\x81\x5b"
                              " "
                              "\x83\x76\x83\x8c\x81\x5b\x83\x84\x81\x5b";
@@ -32,7 +35,8 @@ const char credit_line_2[] = "640" "\x81\x7e" "240 "
 const char credit_line_3[] = "(C) 2026 VISTRELL "
                              "\x8a\x4a\x94\xad\x83\x60\x81\x5b\x83\x80";
 // "メモリ不足です。"
-const char out_of_memory_text[] = "\x83\x81\x83\x82\x83\x8a\x95\x73\x91\xab\x82\xc5\x82\xb7\x81\x42";
+const char out_of_memory_text[] =
+    "\x83\x81\x83\x82\x83\x8a\x95\x73\x91\xab\x82\xc5\x82\xb7\x81\x42";
 // "ファイルの読み込みに失敗しました。[%ld]"
 const char read_failed_number_text[] =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9"
@@ -118,7 +122,8 @@ void format_with_number(char* buffer, uint16_t capacity, const char* pattern, in
 // Copies text into buffer (capacity bytes), cut to fit and zero-terminated.
 void copy_text(char* buffer, uint16_t capacity, const char* text) {
   uint16_t i = 0;
-  for (; text[i] != '\0' && i + 1 < capacity; ++i) buffer[i] = text[i];
+  for (; text[i] != '\0' && i + 1 < capacity; ++i)
+    buffer[i] = text[i];
   buffer[i] = '\0';
 }
 
@@ -176,7 +181,8 @@ int32_t paint_window(uint16_t window) {
   if (title_pending != 0) {
     // The start-up title stays a moment, then the next paint shows what follows.
     title_pending = TITLE_WAIT_START;
-    while (title_pending > 0) title_pending = sub16(title_pending, TITLE_WAIT_STEP);
+    while (title_pending > 0)
+      title_pending = sub16(title_pending, TITLE_WAIT_STEP);
     shell_post_message(window, MSG_PAINT, 0, 0);
   } else if (status == 1) {
     shell_text_out(context, OUT_OF_MEMORY_X, STATUS_LINE_1_Y, out_of_memory_text, 16);
@@ -189,7 +195,8 @@ int32_t paint_window(uint16_t window) {
       draw_text_centred(context, STATUS_LINE_2_Y, aux_path);
     } else if (list_path[0] == '\0') {
       copy_text(text, TEXT_BUFFER_BYTES, app_name);
-      copy_text(text + std::strlen(text), low16u(int64_t{TEXT_BUFFER_BYTES} - static_cast<int64_t>(std::strlen(text))),
+      copy_text(text + std::strlen(text),
+                low16u(int64_t{TEXT_BUFFER_BYTES} - static_cast<int64_t>(std::strlen(text))),
                 list_suffix);
       draw_text_centred(context, STATUS_LINE_2_Y, text);
     }

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "device/arith.h"
-#include "images/image_store.h"
 #include "device/platform.h"
+#include "images/image_store.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -117,7 +118,8 @@ void draw_viewport(int16_t x, int16_t y, uint16_t flags) {
   int16_t n = 0;
   int16_t screen_row = 0;
   if ((flags & 2u) != 0) {
-    while (y < 0) y = add16(y, height);
+    while (y < 0)
+      y = add16(y, height);
     if (y >= height) y = rem16(y, height);
     n = SCREEN_LINES;
   } else if (y < 0) {

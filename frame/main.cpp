@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "device/arith.h"
-#include "state/state.h"
+#include "device/platform.h"
 #include "frame/window.h"
 #include "images/image_store.h"
 #include "player/movie_list.h"
-#include "device/platform.h"
 #include "shell/shell.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 namespace {

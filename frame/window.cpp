@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "device/arith.h"
+#include "device/platform.h"
 #include "display/battery.h"
 #include "display/paint.h"
 #include "display/screen.h"
-#include "device/arith.h"
-#include "state/state.h"
 #include "player/movie_list.h"
 #include "player/script.h"
 #include "player/section.h"
-#include "device/platform.h"
 #include "shell/shell.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -23,9 +24,9 @@ namespace {
 enum : int16_t {
   VIEW_WIDTH = 640,
   VIEW_HEIGHT = 240,
-  STEP_X = 4,            // horizontal arrow step
-  STEP_Y = 1,            // vertical arrow step
-  SHIFT_STEP = 40,       // arrow step with Shift, on a span wider (taller) than this
+  STEP_X = 4,      // horizontal arrow step
+  STEP_Y = 1,      // vertical arrow step
+  SHIFT_STEP = 40, // arrow step with Shift, on a span wider (taller) than this
   LOWEST_POSITION = -10000,
   HIGHEST_POSITION = 10000,
   WINDOW_WORD_156 = 0x700
@@ -143,7 +144,7 @@ void arrow_key(uint16_t window, uint16_t key, bool shift, bool from_timer) {
   const int16_t low = horizontal ? left_bound : top_bound;
   const int16_t high = horizontal ? right_bound : bottom_bound;
   const bool wrap = (wrap_flags & (horizontal ? WRAP_X : WRAP_Y)) != 0;
-  const int16_t step = auto_step != 0                  ? abs16(auto_step)
+  const int16_t step = auto_step != 0                 ? abs16(auto_step)
                        : (shift && span > SHIFT_STEP) ? int16_t{SHIFT_STEP}
                        : horizontal                   ? int16_t{STEP_X}
                                                       : int16_t{STEP_Y};

@@ -6,9 +6,10 @@
 #include <cstddef>
 
 #include "device/arith.h"
+#include "device/platform.h"
 #include "images/image_store.h"
 #include "images/mgb.h"
-#include "device/platform.h"
+
 #include "device/forbidden.h"
 
 // Entry n: the four pixels of the bits of n (most significant leftmost),
@@ -22,11 +23,11 @@ namespace {
 
 enum : uint32_t {
   FILE_HEADER_BYTES = 14,
-  INFO_HEADER_BYTES = 40,   // the part of the information header that is read
-  HEADER_BYTES = 54,        // both headers
-  PALETTE_ENTRY_BYTES = 4,  // blue, green, red, unused
+  INFO_HEADER_BYTES = 40,  // the part of the information header that is read
+  HEADER_BYTES = 54,       // both headers
+  PALETTE_ENTRY_BYTES = 4, // blue, green, red, unused
   PALETTE_LIMIT = 256,
-  MAX_GROUP_BYTES = 12      // four 24-bit pixels
+  MAX_GROUP_BYTES = 12 // four 24-bit pixels
 };
 
 // Offsets of the header fields that matter.
@@ -42,8 +43,12 @@ enum : uint32_t {
 
 enum : uint16_t { BMP_SIGNATURE = 0x4D42 }; // "BM"
 enum : uint32_t { OS2_INFO_BYTES = 12 };
-enum : uint32_t { COMPRESSION_RLE8 = 1, COMPRESSION_RLE4 = 2, COMPRESSION_BIT_FIELDS = 3,
-                  COMPRESSION_ALPHA_BIT_FIELDS = 6 };
+enum : uint32_t {
+  COMPRESSION_RLE8 = 1,
+  COMPRESSION_RLE4 = 2,
+  COMPRESSION_BIT_FIELDS = 3,
+  COMPRESSION_ALPHA_BIT_FIELDS = 6
+};
 enum : int32_t { MAX_FIELD_SIZE = 32767 }; // widths and heights beyond read as 16-bit negatives
 
 // Information header sizes that tools write: 40 (Windows 3), 52 and 56
@@ -192,7 +197,8 @@ bool skip_forward(dos_file* file, int64_t bytes) {
 // True when the last four bytes of `path` are ".MGB" in any ASCII case.
 bool names_mgb(const char* path) {
   size_t length = 0;
-  while (path[length] != '\0') ++length;
+  while (path[length] != '\0')
+    ++length;
   if (length < 4) return false;
   const char* end = path + length - 4;
   const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
@@ -223,7 +229,8 @@ bool read_palette(dos_file* file, int32_t entries) {
     if (staging != nullptr && static_cast<int64_t>(bytes) < int64_t{bank_rows} * ROW_UNIT_BYTES) {
       // The fourth bank stages the table; the picture overwrites it later.
       if (file_read(staging, bytes, file) != bytes) return false;
-      for (int32_t i = 0; i < entries; ++i) grey_map[i] = grey_level_of(staging + 4 * i);
+      for (int32_t i = 0; i < entries; ++i)
+        grey_map[i] = grey_level_of(staging + 4 * i);
     } else {
       for (int32_t i = 0; i < entries; ++i) {
         uint8_t entry[PALETTE_ENTRY_BYTES];
@@ -233,7 +240,8 @@ bool read_palette(dos_file* file, int32_t entries) {
     }
     read = entries;
   }
-  for (int32_t i = read; i < static_cast<int32_t>(PALETTE_LIMIT); ++i) grey_map[i] = 0;
+  for (int32_t i = read; i < static_cast<int32_t>(PALETTE_LIMIT); ++i)
+    grey_map[i] = 0;
   return true;
 }
 
@@ -366,10 +374,18 @@ int16_t read_bmp_pixels(int16_t width, int16_t height, uint16_t bits, dos_file* 
   }
   const auto convert = [&](const uint8_t* src, uint8_t* dst, uint32_t groups) {
     switch (bits) {
-    case 1: convert_1(src, dst, groups, expand); break;
-    case 4: convert_4(src, dst, groups, pairs); break;
-    case 8: convert_8(src, dst, groups, grey_map); break;
-    default: convert_24(src, dst, groups); break;
+    case 1:
+      convert_1(src, dst, groups, expand);
+      break;
+    case 4:
+      convert_4(src, dst, groups, pairs);
+      break;
+    case 8:
+      convert_8(src, dst, groups, grey_map);
+      break;
+    default:
+      convert_24(src, dst, groups);
+      break;
     }
   };
   const uint32_t groups = shape.used / shape.group_bytes;

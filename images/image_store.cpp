@@ -6,15 +6,17 @@
 #include <cstddef>
 
 #include "device/platform.h"
+
 #include "device/forbidden.h"
 
-uint8_t* banks[STORE_BANKS] = {nullptr, nullptr, nullptr, nullptr}; // the four banks; null when not held
-int32_t bank_rows = 0;                // 256-byte rows per bank: 252, 240, or 0 when not reserved
-uint8_t* grey_map = nullptr;          // grey level of each palette index of the current BMP
-uint8_t* scratch_buffer = nullptr;    // one source row read in one request; null when none
-int16_t scratch_size = 0;             // bytes of scratch_buffer: 12288, 9216, 6144, 3072 or 0
-uint16_t image_width = 0;             // stored width of the current picture in pixels
-uint16_t image_height = 0;            // stored height of the current picture in rows
+uint8_t* banks[STORE_BANKS] = {nullptr, nullptr, nullptr,
+                               nullptr}; // the four banks; null when not held
+int32_t bank_rows = 0;                   // 256-byte rows per bank: 252, 240, or 0 when not reserved
+uint8_t* grey_map = nullptr;             // grey level of each palette index of the current BMP
+uint8_t* scratch_buffer = nullptr;       // one source row read in one request; null when none
+int16_t scratch_size = 0;                // bytes of scratch_buffer: 12288, 9216, 6144, 3072 or 0
+uint16_t image_width = 0;                // stored width of the current picture in pixels
+uint16_t image_height = 0;               // stored height of the current picture in rows
 
 namespace {
 
@@ -104,9 +106,7 @@ int16_t row_units_of(uint16_t width) {
 }
 
 // Rows of `row_units` units in each bank; 0 when no store is reserved.
-int16_t rows_per_bank_of(int16_t row_units) {
-  return static_cast<int16_t>(bank_rows / row_units);
-}
+int16_t rows_per_bank_of(int16_t row_units) { return static_cast<int16_t>(bank_rows / row_units); }
 
 // Address of stored row `row` at `row_units` units a row (row below the
 // capacity of four banks).

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "device/arith.h"
+#include "device/platform.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
-#include "device/platform.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -167,7 +168,9 @@ bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, ui
     } else {
       // Without the run flag the header is the count itself.
       if (header > SHORT_COPY) {
-        if (header >= static_cast<uint32_t>(in_end - in) || header > static_cast<uint32_t>(out_end - out)) break;
+        if (header >= static_cast<uint32_t>(in_end - in) ||
+            header > static_cast<uint32_t>(out_end - out))
+          break;
         std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
         if (header > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
       }

@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "device/arith.h"
-#include "state/state.h"
+#include "device/platform.h"
 #include "player/scan.h"
 #include "player/script.h"
-#include "device/platform.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -19,14 +20,16 @@ enum : uint16_t { LIST_NAME_BYTES = 32 };
 
 // The device's folders, in code page 932: the inbox (received files) and
 // the registered-software folder.
-#define INBOX_FOLDER "\x8E\xF3\x90\x4D" "BOX"
+#define INBOX_FOLDER                                                                               \
+  "\x8E\xF3\x90\x4D"                                                                               \
+  "BOX"
 #define SOFTWARE_FOLDER "\x93\x6F\x98\x5E\xBF\xCC\xC4"
 
-const char zemra_name[] = "ZEMRA";                             // base name of the other edition
-const char zemra_list[] = "A:\\DATA\\VISTRELL\\ZEMRA.TXT";      // that edition's fixed list
-const char inbox_prefix[] = "D:\\DATA\\" INBOX_FOLDER "\\";     // first place of the list
-const char own_prefix[] = "D:\\DATA\\VISTRELL\\";               // second place of the list
-const char memory_prefix[] = "D:\\" SOFTWARE_FOLDER "\\";       // folder of the memory file
+const char zemra_name[] = "ZEMRA";                          // base name of the other edition
+const char zemra_list[] = "A:\\DATA\\VISTRELL\\ZEMRA.TXT";  // that edition's fixed list
+const char inbox_prefix[] = "D:\\DATA\\" INBOX_FOLDER "\\"; // first place of the list
+const char own_prefix[] = "D:\\DATA\\VISTRELL\\";           // second place of the list
+const char memory_prefix[] = "D:\\" SOFTWARE_FOLDER "\\";   // folder of the memory file
 
 // Copies text into dest of size bytes, cut to fit, zero terminated.
 void copy_bounded(char* dest, size_t size, const char* text) {

@@ -2,6 +2,7 @@
 
 #include "device/arith.h"
 #include "device/platform.h"
+
 #include "device/forbidden.h"
 
 // Whitespace as the C library's scanning sees it in the "C" locale.
@@ -16,14 +17,13 @@ int16_t is_scan_space(int16_t byte) {
 static int16_t is_digit(int16_t byte) { return (byte >= '0' && byte <= '9') ? 1 : 0; }
 
 // One step of the wrapping accumulation: value * 10 + digit, kept in 16 bits.
-static int16_t push_digit(int16_t value, int16_t digit) {
-  return add16(mul16(value, 10), digit);
-}
+static int16_t push_digit(int16_t value, int16_t digit) { return add16(mul16(value, 10), digit); }
 
 // "%d" from a text: index past the number, -1 when none.
 int16_t scan_number(const char* text, int16_t* value) {
   int32_t i = 0;
-  while (is_scan_space(static_cast<uint8_t>(text[i]))) ++i;
+  while (is_scan_space(static_cast<uint8_t>(text[i])))
+    ++i;
   int16_t negative = 0;
   if (text[i] == '+' || text[i] == '-') {
     negative = text[i] == '-' ? 1 : 0;
@@ -50,7 +50,8 @@ int16_t scan_pair(const char* text, int16_t* first, int16_t* second) {
 // "%d" from a file: 1 read, 0 not.
 int16_t read_file_number(dos_file* file, int16_t* value) {
   int16_t c = file_getc(file);
-  while (c != FILE_EOF && is_scan_space(c)) c = file_getc(file);
+  while (c != FILE_EOF && is_scan_space(c))
+    c = file_getc(file);
   int16_t negative = 0;
   if (c == '+' || c == '-') {
     negative = c == '-' ? 1 : 0;
@@ -73,7 +74,8 @@ int16_t read_file_number(dos_file* file, int16_t* value) {
 // Bounded "%s" from a file: 1 read, 0 none, -1 longer than the buffer.
 int16_t read_file_word(dos_file* file, char* dest, int16_t size) {
   int16_t c = file_getc(file);
-  while (c != FILE_EOF && is_scan_space(c)) c = file_getc(file);
+  while (c != FILE_EOF && is_scan_space(c))
+    c = file_getc(file);
   if (c == FILE_EOF) return 0;
   int16_t n = 0;
   while (c != FILE_EOF && !is_scan_space(c)) {
@@ -103,7 +105,8 @@ int16_t format_number(char* dest, int16_t value) {
   } while (magnitude != 0);
   int16_t n = 0;
   if (value < 0) dest[n++] = '-';
-  while (count > 0) dest[n++] = digits[--count];
+  while (count > 0)
+    dest[n++] = digits[--count];
   dest[n] = '\0';
   return n;
 }

@@ -6,14 +6,15 @@
 
 #include <cstring>
 
-#include "display/screen.h"
 #include "device/arith.h"
-#include "state/state.h"
+#include "device/platform.h"
+#include "display/screen.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
 #include "player/scan.h"
-#include "device/platform.h"
 #include "shell/shell.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 namespace {
@@ -62,7 +63,8 @@ int16_t resolve_fits(char* dest, const char* name) {
     if (prefix > have) prefix = have;
   }
   size_t n = 0;
-  for (; n < prefix; ++n) dest[n] = script_path[n];
+  for (; n < prefix; ++n)
+    dest[n] = script_path[n];
   for (size_t i = 0; name[i] != '\0'; ++i) {
     if (n >= PATH_BYTES - 1) {
       dest[n] = '\0';
@@ -279,38 +281,38 @@ int16_t run_directive(const char* line) {
   const char* args = line[1] == '\0' ? line + 1 : line + 2;
   int16_t n = 0;
   switch (letter) {
-    case 'k': {
-      paused = 1;
-      const char mark = args[skip_blanks(args)];
-      wrap_flags = mark == '-' ? 1 : mark == '|' ? 2 : mark == '+' ? 3 : 0;
-      return 0;
+  case 'k': {
+    paused = 1;
+    const char mark = args[skip_blanks(args)];
+    wrap_flags = mark == '-' ? 1 : mark == '|' ? 2 : mark == '+' ? 3 : 0;
+    return 0;
+  }
+  case 'c':
+    if (scan_number(args, &n) < 0 || n < 0 || n > 3) n = 1;
+    fill_screen(n);
+    return 0;
+  case 'b':
+    run_tones(line);
+    return 0;
+  case 'a':
+    battery_shown = battery_shown ? 0 : 1;
+    return 0;
+  case 'x':
+  case 'y':
+    return run_auto_scroll(line);
+  case 'p':
+    if (scan_number(args, &n) >= 0) {
+      device_level = n;
+      shell_set_device_level(n);
     }
-    case 'c':
-      if (scan_number(args, &n) < 0 || n < 0 || n > 3) n = 1;
-      fill_screen(n);
-      return 0;
-    case 'b':
-      run_tones(line);
-      return 0;
-    case 'a':
-      battery_shown = battery_shown ? 0 : 1;
-      return 0;
-    case 'x':
-    case 'y':
-      return run_auto_scroll(line);
-    case 'p':
-      if (scan_number(args, &n) >= 0) {
-        device_level = n;
-        shell_set_device_level(n);
-      }
-      return 0;
-    case 'h':
-      return run_hotspot(line);
-    default:
-      if (scan_number(line + 1, &n) < 0) n = 10;
-      if (n > 600) n = 600;
-      arm_timer(low16u(int32_t{n} * 100));
-      return 0;
+    return 0;
+  case 'h':
+    return run_hotspot(line);
+  default:
+    if (scan_number(line + 1, &n) < 0) n = 10;
+    if (n > 600) n = 600;
+    arm_timer(low16u(int32_t{n} * 100));
+    return 0;
   }
 }
 
@@ -346,20 +348,23 @@ void resolve_script_path(char* dest, const char* name) { (void)resolve_fits(dest
 // Index of the first blank in text, or its length.
 int16_t word_end(const char* text) {
   int32_t i = 0;
-  while (text[i] != '\0' && !is_blank(text[i])) ++i;
+  while (text[i] != '\0' && !is_blank(text[i]))
+    ++i;
   return low16s(i);
 }
 
 // Number of blanks at the start of text.
 int16_t skip_blanks(const char* text) {
   int32_t i = 0;
-  while (is_blank(text[i])) ++i;
+  while (is_blank(text[i]))
+    ++i;
   return low16s(i);
 }
 
 // Removes trailing CR and LF bytes; index of the last byte left, -1 none.
 int16_t strip_line_end(char* line) {
   size_t n = std::strlen(line);
-  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) line[--n] = '\0';
+  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n'))
+    line[--n] = '\0';
   return low16s(static_cast<int64_t>(n) - 1);
 }

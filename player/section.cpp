@@ -3,9 +3,10 @@
 // relative to section_pos), so that the player's next read starts there.
 #include "player/section.h"
 
-#include "state/state.h"
-#include "player/script.h"
 #include "device/platform.h"
+#include "player/script.h"
+#include "state/state.h"
+
 #include "device/forbidden.h"
 
 // Leaves the script at the start of the goal line of the mode and returns

@@ -4,7 +4,6 @@
 // whose ticks only keep themselves alive for sixty seconds. Goal: sixty
 // virtual seconds in under 50 ms of real time.
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>

@@ -3,7 +3,6 @@
 // same file's bytes, and draw_viewport of a 4096-wide picture beside a
 // plain copy of the same 240 rows of 160 bytes. Prints the ratios last.
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "device/platform.h"
 #include "display/screen.h"
 #include "host/platform/handheld_platform.h"
 #include "images/bmp.h"
 #include "images/image_store.h"
-#include "device/platform.h"
 
 namespace {
 
@@ -31,7 +30,8 @@ constexpr int WIDTH = 4096;
 constexpr int HEIGHT = 1008;
 
 void put_le(Bytes& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < bytes; ++i)
+    b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A BMP file of WIDTH x HEIGHT at `bits`, with noisy gradient content.
@@ -49,7 +49,8 @@ Bytes make_bmp(uint16_t bits) {
   put_le(b, HEIGHT, 4);
   put_le(b, 1, 2);
   put_le(b, bits, 2);
-  for (int i = 0; i < 6; ++i) put_le(b, 0, 4);
+  for (int i = 0; i < 6; ++i)
+    put_le(b, 0, 4);
   for (uint32_t i = 0; i < colours; ++i) {
     const uint8_t v = static_cast<uint8_t>(i * 255 / (colours - 1));
     b.insert(b.end(), {v, v, v, 0});
@@ -116,10 +117,12 @@ struct World {
     if (reserve_image_store() != 0) std::exit(2);
     const auto write = [&](const std::string& name, const Bytes& bytes) {
       std::ofstream(folder / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+          .write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
       paths[name] = "C:\\" + name;
     };
-    for (int bits : {1, 4, 8, 24}) write("BMP" + std::to_string(bits) + ".BMP", make_bmp(static_cast<uint16_t>(bits)));
+    for (int bits : {1, 4, 8, 24})
+      write("BMP" + std::to_string(bits) + ".BMP", make_bmp(static_cast<uint16_t>(bits)));
     write("RAW.MGB", make_mgb(false));
     write("RLE.MGB", make_mgb(true));
   }
@@ -204,7 +207,8 @@ void copy_floor(benchmark::State& state) {
   benchmark::DoNotOptimize(length);
   for (auto _ : state) {
     uint8_t* screen = screen_memory();
-    for (int r = 0; r < 240; ++r) std::memcpy(screen + r * 256, source + (r % 60) * 1024 + 864, length);
+    for (int r = 0; r < 240; ++r)
+      std::memcpy(screen + r * 256, source + (r % 60) * 1024 + 864, length);
     benchmark::DoNotOptimize(screen[0]);
   }
 }
@@ -233,7 +237,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -246,9 +251,11 @@ int main(int argc, char** argv) {
   for (const char* name : {"BMP1.BMP", "BMP4.BMP", "BMP8.BMP", "BMP24.BMP", "RAW.MGB", "RLE.MGB"}) {
     const std::string n = name;
     benchmark::RegisterBenchmark(("load/" + n).c_str(), [n](benchmark::State& s) { load(s, n); });
-    benchmark::RegisterBenchmark(("read/" + n).c_str(), [n](benchmark::State& s) { read_floor(s, n); });
+    benchmark::RegisterBenchmark(("read/" + n).c_str(),
+                                 [n](benchmark::State& s) { read_floor(s, n); });
   }
-  benchmark::RegisterBenchmark("stored/RAW.MGB", [](benchmark::State& s) { stored_floor(s, "RAW.MGB"); });
+  benchmark::RegisterBenchmark("stored/RAW.MGB",
+                               [](benchmark::State& s) { stored_floor(s, "RAW.MGB"); });
   benchmark::RegisterBenchmark("viewport/plain", [](benchmark::State& s) { viewport(s, 0); });
   benchmark::RegisterBenchmark("viewport/wrap", [](benchmark::State& s) { viewport(s, 3); });
   benchmark::RegisterBenchmark("viewport/memcpy", copy_floor);
@@ -259,9 +266,11 @@ int main(int argc, char** argv) {
   for (const Pair& p : pairs) {
     const auto work = reporter.times.find(p.work);
     const auto floor = reporter.times.find(p.floor);
-    if (work == reporter.times.end() || floor == reporter.times.end() || floor->second <= 0) continue;
+    if (work == reporter.times.end() || floor == reporter.times.end() || floor->second <= 0)
+      continue;
     const double ratio = work->second / floor->second;
-    std::printf("%-18s %6.2fx  (goal %.0fx) %s\n", p.label, ratio, p.goal, ratio <= p.goal ? "ok" : "OVER");
+    std::printf("%-18s %6.2fx  (goal %.0fx) %s\n", p.label, ratio, p.goal,
+                ratio <= p.goal ? "ok" : "OVER");
   }
   benchmark::Shutdown();
   return 0;

@@ -9,14 +9,12 @@
 //   soak window [SECONDS] [SEED]    (default 120 real seconds, seed 1)
 //
 // Everything is written below a fresh temporary folder, which goes at the end.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,14 +23,15 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "frame/main.h"
-#include "state/state.h"
 #include "host/cli/demo_drives.h"
-#include "host/platform/handheld_platform.h"
 #include "host/frontend/input.h"
 #include "host/machine/machine.h"
+#include "host/platform/handheld_platform.h"
+#include "state/state.h"
 #ifdef VISTRELL_SOAK_WINDOW
 #include <SDL.h>
 
@@ -45,7 +44,7 @@ namespace fs = std::filesystem;
 using namespace vistrell::host;
 
 constexpr int movie_slots = 40;
-const std::string software_folder = "登録ｿﾌﾄ";  // holds the memory file
+const std::string software_folder = "登録ｿﾌﾄ"; // holds the memory file
 
 // Resident and peak resident memory in KiB (/proc/self/status).
 struct Memory {
@@ -82,7 +81,7 @@ Sample sample() { return {memory_now(), open_descriptors()}; }
 
 // The run's temporary folder, removed when it goes.
 class TempFolder {
- public:
+public:
   TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "vistrell-soak-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
@@ -97,7 +96,7 @@ class TempFolder {
   }
   const fs::path& path() const { return path_; }
 
- private:
+private:
   fs::path path_;
 };
 
@@ -115,10 +114,12 @@ void write_file(const fs::path& file, const std::string& bytes) {
 std::string noisy_mgb(uint32_t width, uint32_t height, uint32_t seed) {
   std::string bytes;
   for (const uint32_t field : {uint32_t{0}, width, height})
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((field >> (8 * b)) & 0xFF));
+    for (int b = 0; b < 4; ++b)
+      bytes.push_back(static_cast<char>((field >> (8 * b)) & 0xFF));
   std::minstd_rand noise(seed);
   const std::size_t size = static_cast<std::size_t>((width + 3) / 4) * height;
-  for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>(noise() & 0xFF));
+  for (std::size_t i = 0; i < size; ++i)
+    bytes.push_back(static_cast<char>(noise() & 0xFF));
   return bytes;
 }
 
@@ -182,11 +183,10 @@ std::vector<Scenario> scenarios(const fs::path& base) {
 
 // Program keys the random presses choose from; hand-overs (ESC, HOME) come
 // back by themselves headless, and by the next key in the window.
-const uint16_t program_keys[] = {KEY_ENTER,     KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_LEFT,
-                                 KEY_RIGHT,     KEY_UP,      KEY_DOWN,      KEY_ESC,
-                                 KEY_HOME,      KEY_TITLE,   KEY_F1,        KEY_F1 + 1,
-                                 KEY_F1 + 2,    KEY_F1 + 3,  KEY_F1 + 4,    KEY_F1 + 5,
-                                 KEY_F1 + 6,    KEY_F1 + 7,  KEY_F1 + 8,    KEY_F10};
+const uint16_t program_keys[] = {KEY_ENTER,  KEY_PAGE_UP, KEY_PAGE_DOWN, KEY_LEFT,   KEY_RIGHT,
+                                 KEY_UP,     KEY_DOWN,    KEY_ESC,       KEY_HOME,   KEY_TITLE,
+                                 KEY_F1,     KEY_F1 + 1,  KEY_F1 + 2,    KEY_F1 + 3, KEY_F1 + 4,
+                                 KEY_F1 + 5, KEY_F1 + 6,  KEY_F1 + 7,    KEY_F1 + 8, KEY_F10};
 
 void print_sample(const char* when, const Sample& s) {
   std::printf("  %-5s rss %7ld KiB  peak %7ld KiB  descriptors %d\n", when, s.memory.rss_kb,
@@ -227,7 +227,8 @@ int run_headless(const Scenario& scenario, double hours, uint32_t seed) {
   }
   const auto begun = std::chrono::steady_clock::now();
   const int status = machine->run(vistrell_main, {scenario.program});
-  const double real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  const double real_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   const double virtual_h = static_cast<double>(machine->frontend().now_ms()) / 3.6e6;
   const Sample end = sample();
   const std::size_t left_open = machine->platform().files().open_files();
@@ -245,10 +246,10 @@ int run_headless(const Scenario& scenario, double hours, uint32_t seed) {
 #ifdef VISTRELL_SOAK_WINDOW
 // Presses random desktop keys into SDL's queue until told to stop.
 void press_keys(std::atomic<bool>& stop, uint32_t seed, std::atomic<uint64_t>& presses) {
-  const SDL_Keycode desktop_keys[] = {SDLK_RETURN, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_LEFT, SDLK_RIGHT,
-                                      SDLK_UP,     SDLK_DOWN,   SDLK_ESCAPE,   SDLK_HOME, SDLK_t,
-                                      SDLK_F1,     SDLK_F2,     SDLK_F3,       SDLK_F4,   SDLK_F5,
-                                      SDLK_F6,     SDLK_F7,     SDLK_F8,       SDLK_F9,   SDLK_F10};
+  const SDL_Keycode desktop_keys[] = {
+      SDLK_RETURN, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_LEFT, SDLK_RIGHT, SDLK_UP, SDLK_DOWN,
+      SDLK_ESCAPE, SDLK_HOME,   SDLK_t,        SDLK_F1,   SDLK_F2,    SDLK_F3, SDLK_F4,
+      SDLK_F5,     SDLK_F6,     SDLK_F7,       SDLK_F8,   SDLK_F9,    SDLK_F10};
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> pause_ms(50, 600);
   std::uniform_int_distribution<std::size_t> which(0, std::size(desktop_keys) - 1);
@@ -295,23 +296,25 @@ int run_window(const Scenario& scenario, double seconds, uint32_t seed, const fs
   std::thread keys(press_keys, std::ref(stop), seed, std::ref(presses));
   const auto begun = std::chrono::steady_clock::now();
   const int status = machine->run(vistrell_main, {scenario.program});
-  const double real_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  const double real_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
   stop = true;
   keys.join();
   const Sample end = sample();
   const std::size_t left_open = machine->platform().files().open_files();
   const uint64_t opens = machine->platform().files().open_calls();
   machine.reset();
-  std::printf("%s window: %.1f real s, %llu key presses, %llu file opens, exit %d, files left open %zu\n",
-              scenario.name, real_s, static_cast<unsigned long long>(presses.load()),
-              static_cast<unsigned long long>(opens), status, left_open);
+  std::printf(
+      "%s window: %.1f real s, %llu key presses, %llu file opens, exit %d, files left open %zu\n",
+      scenario.name, real_s, static_cast<unsigned long long>(presses.load()),
+      static_cast<unsigned long long>(opens), status, left_open);
   print_sample("start", start);
   print_sample("end", end);
   return status == 0 && left_open == 0 ? 0 : 1;
 }
 #endif
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";

@@ -5,16 +5,15 @@
 //   bench_window [SECONDS [on|off]]   (default 10 s each, both)
 //
 // Without a display it uses SDL's offscreen driver.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 
+#include "host/machine/machine.h"
 #include "host/window/sdl_window.h"
 #include "host/window/window_frontend.h"
-#include "host/machine/machine.h"
 #include "shell/shell.h"
 #include "tests/support/program_loop.h"
 
@@ -41,9 +40,9 @@ double cpu_seconds() {
 }
 
 struct Share {
-  double core = 0;  // CPU seconds per real second
+  double core = 0; // CPU seconds per real second
   uint64_t ticks = 0;
-  uint64_t frames = 0;  // presented while measuring
+  uint64_t frames = 0; // presented while measuring
 };
 
 bool measure(bool pacing, uint64_t span_ms, Share& out) {
@@ -83,7 +82,7 @@ bool measure(bool pacing, uint64_t span_ms, Share& out) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
   const uint64_t seconds = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10;

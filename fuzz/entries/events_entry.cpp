@@ -36,4 +36,4 @@ int events_entry(const uint8_t* data, std::size_t size) {
   return 0;
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

@@ -2,23 +2,21 @@
 // through the file layer, on a drive whose host files may grow only so far:
 // beyond that limit a write fails as on a full disk, so the layer's answers
 // to failed flushes are reached too.
-#include <sys/resource.h>
-
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <system_error>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/temp_folder.h"
-#include "host/platform/drives.h"
 #include "host/platform/dos_files.h"
+#include "host/platform/drives.h"
 
 namespace vistrell::fuzz {
 

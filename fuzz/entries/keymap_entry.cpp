@@ -1,7 +1,6 @@
 // Key-map files of any content: every line through KeyMap::apply_line, and
 // the same bytes as a file through KeyMap::load, which must agree.
 #include <SDL.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -9,14 +8,13 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/temp_folder.h"
-#include "host/window/key_map.h"
 #include "host/frontend/input.h"
+#include "host/window/key_map.h"
 
 namespace vistrell::fuzz {
 

@@ -18,7 +18,8 @@ int library_entry(const uint8_t* data, std::size_t size) {
     // Every pixel, and one past each edge, reads without leaving the bits.
     unsigned levels = 0;
     for (int y = -1; y <= b.height; ++y) {
-      for (int x = -1; x <= b.width; ++x) levels |= b.pixel(x, y);
+      for (int x = -1; x <= b.width; ++x)
+        levels |= b.pixel(x, y);
     }
     if (levels > 3) return 4;
   }
@@ -38,4 +39,4 @@ int library_entry(const uint8_t* data, std::size_t size) {
   return 0;
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
-
 #include <unistd.h>
 
-#include "state/state.h"
+#include "device/platform.h"
 #include "host/machine/machine.h"
 #include "images/image_store.h"
-#include "device/platform.h"
 #include "shell/shell.h"
+#include "state/state.h"
 #include "tests/support/program_loop.h"
 
 namespace vistrell::fuzz {
@@ -25,7 +24,7 @@ namespace {
   std::abort();
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<FuzzMachine>& FuzzMachine::instance() {
   static std::unique_ptr<FuzzMachine> the_machine;
@@ -57,7 +56,7 @@ FuzzMachine::FuzzMachine() {
   options.text = false;
   options.builtin_library = false;
   options.trace_in_memory = false;
-  options.limit_ms = std::nullopt;  // millions of inputs add up on the clock
+  options.limit_ms = std::nullopt; // millions of inputs add up on the clock
   std::string error;
   machine_ = host::Machine::create(std::move(options), &error);
   if (!machine_) give_up(error);
@@ -108,4 +107,4 @@ void FuzzMachine::settle() {
   vistrell::test::run_loop_for(*machine_, 1000);
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

@@ -17,7 +17,7 @@ class Machine;
 namespace vistrell::fuzz {
 
 class FuzzMachine {
- public:
+public:
   // The process's machine, built on the first call after start or release.
   static FuzzMachine& get();
   // Takes the process's machine down (its folders go with it), so that
@@ -48,14 +48,14 @@ class FuzzMachine {
   FuzzMachine(const FuzzMachine&) = delete;
   FuzzMachine& operator=(const FuzzMachine&) = delete;
 
- private:
+private:
   FuzzMachine();
   static std::unique_ptr<FuzzMachine>& instance();
 
-  std::filesystem::path base_;    // holds one folder a drive letter
-  std::filesystem::path folder_;  // drive C:
+  std::filesystem::path base_;   // holds one folder a drive letter
+  std::filesystem::path folder_; // drive C:
   std::unique_ptr<host::Machine> machine_;
   uint16_t window_ = 0;
 };
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

@@ -8,12 +8,12 @@
 #include <string>
 #include <system_error>
 
-#include "state/state.h"
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/machine.h"
-#include "host/platform/handheld_platform.h"
 #include "host/machine/machine.h"
+#include "host/platform/handheld_platform.h"
 #include "player/movie_list.h"
+#include "state/state.h"
 
 namespace vistrell::fuzz {
 

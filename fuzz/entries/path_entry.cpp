@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-
 #include <unistd.h>
 
 #include "fuzz/entries/entries.h"
@@ -22,7 +21,7 @@ namespace {
 // (the inbox folder) and links that stay inside, lead outside or lead
 // nowhere; beside it a folder the drive must never reach.
 class PathDrive {
- public:
+public:
   PathDrive() {
     std::string pattern = (fs::temp_directory_path() / "vistrell-fuzz-paths-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -31,7 +30,8 @@ class PathDrive {
     const fs::path outside = base_ / "outside";
     fs::create_directories(drive / "SUB" / "deep");
     fs::create_directories(drive / "sub2");
-    fs::create_directories(drive / "\xE5\x8F\x97\xE4\xBF\xA1" "BOX");
+    fs::create_directories(drive / "\xE5\x8F\x97\xE4\xBF\xA1"
+                                   "BOX");
     fs::create_directories(outside);
     touch(drive / "SUB" / "FILE.TXT");
     touch(drive / "SUB" / "deep" / "X.MGB");
@@ -43,7 +43,8 @@ class PathDrive {
     fs::create_directory_symlink(drive / "SUB", drive / "IN", ec);
     fs::create_symlink(base_ / "missing", drive / "DANGLE", ec);
     fs::create_symlink(outside / "SECRET.TXT", drive / "SUB" / "LEAK.TXT", ec);
-    if (!drives_.map('C', drive, nullptr) || !drives_.map('d', drive / "SUB", nullptr)) std::abort();
+    if (!drives_.map('C', drive, nullptr) || !drives_.map('d', drive / "SUB", nullptr))
+      std::abort();
     root_c_ = *drives_.folder('C');
     root_d_ = *drives_.folder('D');
   }
@@ -56,7 +57,7 @@ class PathDrive {
   const fs::path& root_c() const { return root_c_; }
   const fs::path& root_d() const { return root_d_; }
 
- private:
+private:
   static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
   fs::path base_;
@@ -71,7 +72,7 @@ bool below(const fs::path& p, const fs::path& root) {
   return s == r || (s.size() > r.size() && s.compare(0, r.size(), r) == 0 && s[r.size()] == '/');
 }
 
-}  // namespace
+} // namespace
 
 int path_entry(const uint8_t* data, std::size_t size) {
   static PathDrive drive;
@@ -102,4 +103,4 @@ int path_entry(const uint8_t* data, std::size_t size) {
   return 0;
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

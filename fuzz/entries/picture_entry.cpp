@@ -34,10 +34,11 @@ int check_load(int32_t result) {
 }
 
 void draw_everywhere() {
-  for (const Viewport& v : viewports) draw_viewport(v.x, v.y, v.flags);
+  for (const Viewport& v : viewports)
+    draw_viewport(v.x, v.y, v.flags);
 }
 
-}  // namespace
+} // namespace
 
 int picture_entry(const uint8_t* data, std::size_t size) {
   FuzzMachine& m = FuzzMachine::get();
@@ -54,4 +55,4 @@ int picture_entry(const uint8_t* data, std::size_t size) {
   return 0;
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

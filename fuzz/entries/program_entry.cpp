@@ -16,17 +16,16 @@
 #include <memory>
 #include <string>
 #include <system_error>
-
 #include <unistd.h>
 
 #include "frame/main.h"
-#include "state/state.h"
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/machine.h"
 #include "fuzz/entries/temp_folder.h"
-#include "host/platform/handheld_platform.h"
 #include "host/frontend/input.h"
 #include "host/machine/machine.h"
+#include "host/platform/handheld_platform.h"
+#include "state/state.h"
 
 namespace vistrell::fuzz {
 

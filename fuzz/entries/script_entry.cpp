@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
-#include "state/state.h"
+#include "device/platform.h"
 #include "fuzz/entries/entries.h"
 #include "fuzz/entries/machine.h"
 #include "images/image_store.h"
 #include "player/script.h"
-#include "device/platform.h"
+#include "state/state.h"
 
 namespace vistrell::fuzz {
 
@@ -24,7 +24,8 @@ constexpr int lines_per_input = 48;
 std::string small_mgb(uint32_t width, uint32_t height) {
   std::string bytes;
   for (const uint32_t field : {uint32_t{0}, width, height}) {
-    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((field >> (8 * b)) & 0xFF));
+    for (int b = 0; b < 4; ++b)
+      bytes.push_back(static_cast<char>((field >> (8 * b)) & 0xFF));
   }
   bytes.append(static_cast<std::size_t>((width + 3) / 4) * height, '\xFF');
   return bytes;
@@ -44,7 +45,7 @@ void write_drive(FuzzMachine& m) {
   m.write("T.TXT", "P.MGB x=4 y:-3 h=40\r\n-x x:4,3 y2,2 1\r\n-b 440,2\r\n");
 }
 
-}  // namespace
+} // namespace
 
 int script_entry(const uint8_t* data, std::size_t size) {
   FuzzMachine& m = FuzzMachine::get();
@@ -73,4 +74,4 @@ int script_entry(const uint8_t* data, std::size_t size) {
   return bad;
 }
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

@@ -2,17 +2,16 @@
 // removed with everything in it when the object goes.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace vistrell::fuzz {
 
 class TempFolder {
- public:
+public:
   // Named `prefix`-XXXXXX; the process stops when none can be made.
   explicit TempFolder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
@@ -28,8 +27,8 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
- private:
+private:
   std::filesystem::path path_;
 };
 
-}  // namespace vistrell::fuzz
+} // namespace vistrell::fuzz

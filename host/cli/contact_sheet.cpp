@@ -12,7 +12,7 @@ uint8_t level_at(const uint8_t* screen, int x, int y) {
   return static_cast<uint8_t>((byte >> (2 * (x % 4))) & 3);
 }
 
-}  // namespace
+} // namespace
 
 void ContactSheet::add(const uint8_t* screen) {
   std::vector<uint8_t> cell(static_cast<std::size_t>(cell_width) * cell_height);
@@ -20,7 +20,8 @@ void ContactSheet::add(const uint8_t* screen) {
     for (int x = 0; x < cell_width; ++x) {
       int sum = 0;
       for (int dy = 0; dy < 2; ++dy) {
-        for (int dx = 0; dx < 2; ++dx) sum += grey_of_level(level_at(screen, 2 * x + dx, 2 * y + dy));
+        for (int dx = 0; dx < 2; ++dx)
+          sum += grey_of_level(level_at(screen, 2 * x + dx, 2 * y + dy));
       }
       cell[static_cast<std::size_t>(y) * cell_width + static_cast<std::size_t>(x)] =
           static_cast<uint8_t>(sum / 4);
@@ -63,4 +64,4 @@ bool ContactSheet::write(const std::filesystem::path& path, std::string* error) 
   return write_png_grey(path, pixels.data(), width(), height(), error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

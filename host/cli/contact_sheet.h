@@ -11,10 +11,10 @@
 namespace vistrell::host {
 
 class ContactSheet {
- public:
+public:
   static constexpr int columns = 4;
-  static constexpr int gap = 4;           // pixels between and around panels
-  static constexpr int cell_width = 320;  // half the panel
+  static constexpr int gap = 4;          // pixels between and around panels
+  static constexpr int cell_width = 320; // half the panel
   static constexpr int cell_height = 120;
 
   // Adds the visible part of a 61440-byte screen.
@@ -26,8 +26,8 @@ class ContactSheet {
   int height() const;
   bool write(const std::filesystem::path& path, std::string* error) const;
 
- private:
-  std::vector<std::vector<uint8_t>> frames_;  // cell_width x cell_height grey each
+private:
+  std::vector<std::vector<uint8_t>> frames_; // cell_width x cell_height grey each
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

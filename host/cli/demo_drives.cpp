@@ -30,4 +30,4 @@ std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error) {
   return drive;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -19,4 +19,4 @@ std::filesystem::path demo_tour_file();
 // 登録ｿﾌﾄ folder. std::nullopt with a message when that fails.
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -39,7 +39,8 @@ std::string seconds_text(uint64_t ms) {
   std::string text = std::to_string(ms / 1000);
   if (ms % 1000 == 0) return text;
   std::string decimals = std::to_string(1000 + ms % 1000).substr(1);
-  while (decimals.back() == '0') decimals.pop_back();
+  while (decimals.back() == '0')
+    decimals.pop_back();
   return text + "." + decimals;
 }
 
@@ -56,12 +57,13 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
 }
 
 // The folder of drive D: that holds the program's memory file.
-constexpr char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4";  // D:\登録ｿﾌﾄ
+constexpr char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4"; // D:\登録ｿﾌﾄ
 
 // A path a POSIX shell takes as one word.
 std::string shell_quoted(const std::string& text) {
   std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (const char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 
@@ -87,11 +89,12 @@ void warn_without_memory_folder(const Drives& drives, std::ostream& err) {
   const auto folder = drives.resolve(memory_folder, false);
   std::error_code ec;
   if (folder && std::filesystem::is_directory(*folder, ec)) return;
-  err << "vistrell: note: drive D: has no folder 登録ｿﾌﾄ, so the last movie is not remembered; make it with: mkdir -p "
+  err << "vistrell: note: drive D: has no folder 登録ｿﾌﾄ, so the last movie is not remembered; "
+         "make it with: mkdir -p "
       << shell_quoted((*d / "登録ｿﾌﾄ").string()) << " (or run with --remember)\n";
 }
 
-}  // namespace
+} // namespace
 
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err) {
@@ -114,14 +117,16 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     const auto a = demo_drive_a_folder();
     std::error_code ec;
     if (!std::filesystem::is_directory(a, ec)) {
-      return fail("the built-in demo is missing (looked in " + a.string() + "); map drives with --drive");
+      return fail("the built-in demo is missing (looked in " + a.string() +
+                  "); map drives with --drive");
     }
     const auto d = demo_drive_d_folder(&error);
     if (!d) return fail(error);
     options.drives['A'] = a;
     options.drives['D'] = *d;
   }
-  for (const auto& [letter, folder] : cl.drives) options.drives[letter] = folder;
+  for (const auto& [letter, folder] : cl.drives)
+    options.drives[letter] = folder;
 
   if (cl.events) {
     if (!cl.headless && !cl.contact_sheet) return fail("--events needs --headless");
@@ -148,9 +153,10 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     options.frontend = open_window(cl, &error);
     if (!options.frontend) {
       const bool no_display = error.starts_with(no_display_found);
-      if (!cl.contact_sheet) return fail(no_display ? error + "; --headless plays without one" : error);
-      err << "vistrell: " << error << "; playing headless, contact sheet at " << cl.contact_sheet->string()
-          << "\n";
+      if (!cl.contact_sheet)
+        return fail(no_display ? error + "; --headless plays without one" : error);
+      err << "vistrell: " << error << "; playing headless, contact sheet at "
+          << cl.contact_sheet->string() << "\n";
       headless = true;
     }
   }
@@ -164,13 +170,15 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     options.until_ms = cl.until_ms;
     // The run limit keeps a looping movie from running for ever; a later
     // --until is the user's own limit.
-    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms) options.limit_ms = cl.until_ms;
+    if (cl.until_ms && options.limit_ms && *cl.until_ms > *options.limit_ms)
+      options.limit_ms = cl.until_ms;
   }
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
   if (cl.remember) {
-    if (std::string why = make_memory_folder(machine->platform().drives()); !why.empty()) return fail(why);
+    if (std::string why = make_memory_folder(machine->platform().drives()); !why.empty())
+      return fail(why);
   }
   warn_without_memory_folder(machine->platform().drives(), err);
   if (!headless && cl.until_ms) machine->shell().close_at(*cl.until_ms);
@@ -180,7 +188,7 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
 
   std::vector<std::string> problems;
   Machine* m = machine.get();
-  std::vector<char> taken(cl.snapshots.size(), 0);  // per request: its time came
+  std::vector<char> taken(cl.snapshots.size(), 0); // per request: its time came
   for (std::size_t i = 0; i < cl.snapshots.size(); ++i) {
     const SnapshotRequest& request = cl.snapshots[i];
     if (!request.t_ms) continue;
@@ -194,7 +202,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   const bool want_sheet = headless && cl.contact_sheet.has_value();
   if (want_sheet) {
     const uint64_t end = cl.until_ms.value_or(default_sheet_until_ms);
-    for (uint64_t t = 0; t < end && t / cl.sheet_every_ms < max_sheet_frames; t += cl.sheet_every_ms) {
+    for (uint64_t t = 0; t < end && t / cl.sheet_every_ms < max_sheet_frames;
+         t += cl.sheet_every_ms) {
       machine->at_time(t, [m, &sheet]() { sheet.add(m->screen()); });
     }
   }
@@ -208,8 +217,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     const SnapshotRequest& request = cl.snapshots[i];
     if (request.t_ms) {
       if (!taken[i]) {
-        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" + request.file.string() +
-                           ") was not taken: the run ended at " +
+        problems.push_back("snapshot at " + seconds_text(*request.t_ms) + " s (" +
+                           request.file.string() + ") was not taken: the run ended at " +
                            seconds_text(machine->shell().now_ms()) + " s");
       }
       continue;
@@ -219,7 +228,8 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
   }
   if (cl.wav) {
     std::vector<Tone> tones;
-    for (const auto& tone : machine->shell().tones()) tones.push_back({tone.pitch, tone.length});
+    for (const auto& tone : machine->shell().tones())
+      tones.push_back({tone.pitch, tone.length});
     std::string why;
     if (!write_tones_wav(*cl.wav, tones, &why)) problems.push_back(why);
   }
@@ -236,8 +246,9 @@ int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry,
     trace_file.close();
     if (trace_file.fail()) problems.push_back("--trace: cannot write " + cl.trace->string());
   }
-  for (const auto& problem : problems) err << "vistrell: " << problem << '\n';
+  for (const auto& problem : problems)
+    err << "vistrell: " << problem << '\n';
   return problems.empty() || status != 0 ? status : output_failed;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

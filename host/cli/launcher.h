@@ -17,4 +17,4 @@ namespace vistrell::host {
 int run_launcher(const std::vector<std::string_view>& args, EntryFunction entry, std::ostream& out,
                  std::ostream& err);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -1,9 +1,8 @@
 #include "host/cli/options.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <sstream>
+#include <unistd.h>
 
 #include "host/common/small_file.h"
 #include "host/frontend/key_guide.h"
@@ -13,13 +12,14 @@ namespace {
 
 std::string_view trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && blank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && blank(s.back()))
+    s.remove_suffix(1);
   return s;
 }
 
-template <typename T>
-std::optional<T> parse_whole(std::string_view text) {
+template <typename T> std::optional<T> parse_whole(std::string_view text) {
   T value{};
   if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -73,7 +73,7 @@ std::optional<InputEvent> parse_event_word(std::string_view word, std::string* w
 }
 
 class ArgumentReader {
- public:
+public:
   explicit ArgumentReader(const std::vector<std::string_view>& args) : args_(args) {}
   bool done() const { return index_ >= args_.size(); }
   // The next option's name and, with "--name=value", its inline value.
@@ -93,7 +93,7 @@ class ArgumentReader {
     return args_[index_++];
   }
 
- private:
+private:
   const std::vector<std::string_view>& args_;
   std::size_t index_ = 0;
 };
@@ -132,12 +132,13 @@ std::optional<SnapshotRequest> parse_snapshot(std::string_view text, std::string
   return request;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<uint64_t> parse_seconds(std::string_view text) {
   const auto dot = text.find('.');
   const std::string_view whole = text.substr(0, dot);
-  std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+  std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   uint64_t seconds = 0;
   if (!whole.empty()) {
@@ -165,7 +166,8 @@ std::optional<std::vector<InputEvent>> parse_events(std::string_view text, std::
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const auto hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     line = trim(line);
     if (line.empty()) continue;
     const auto fail = [&](const std::string& why) {
@@ -173,7 +175,8 @@ std::optional<std::vector<InputEvent>> parse_events(std::string_view text, std::
       return std::nullopt;
     };
     const auto gap = line.find_first_of(" \t");
-    if (gap == std::string_view::npos) return fail("want \"SECONDS EVENT\", got \"" + std::string(line) + "\"");
+    if (gap == std::string_view::npos)
+      return fail("want \"SECONDS EVENT\", got \"" + std::string(line) + "\"");
     const std::string_view when = line.substr(0, gap);
     const std::string_view word = trim(line.substr(gap));
     if (word.find_first_of(" \t") != std::string_view::npos) {
@@ -223,7 +226,8 @@ std::string bad(std::string_view option, const std::string& why) {
 std::string output_file(std::string_view option, std::string_view value,
                         std::optional<std::filesystem::path>* out) {
   const std::filesystem::path file = std::string(value);
-  if (value.empty() || !parent_exists(file)) return bad(option, "no folder for \"" + std::string(value) + "\"");
+  if (value.empty() || !parent_exists(file))
+    return bad(option, "no folder for \"" + std::string(value) + "\"");
   *out = file;
   return "";
 }
@@ -244,14 +248,16 @@ std::string apply_snapshot(CommandLine& cl, std::string_view option, std::string
   std::string error;
   auto request = parse_snapshot(value, &error);
   if (!request) return error;
-  if (!parent_exists(request->file)) return bad(option, "no folder for \"" + request->file.string() + "\"");
+  if (!parent_exists(request->file))
+    return bad(option, "no folder for \"" + request->file.string() + "\"");
   cl.snapshots.push_back(std::move(*request));
   return "";
 }
 
 template <typename Enum, std::size_t N>
 std::string choose(std::string_view option, std::string_view value,
-                   const std::pair<std::string_view, Enum> (&choices)[N], std::optional<Enum>* out) {
+                   const std::pair<std::string_view, Enum> (&choices)[N],
+                   std::optional<Enum>* out) {
   std::string names;
   for (const auto& [name, e] : choices) {
     if (value == name) {
@@ -263,7 +269,8 @@ std::string choose(std::string_view option, std::string_view value,
   return bad(option, "wants " + names + ", got \"" + std::string(value) + "\"");
 }
 
-constexpr std::pair<std::string_view, Aspect> aspects[] = {{"square", Aspect::square}, {"tall", Aspect::tall}};
+constexpr std::pair<std::string_view, Aspect> aspects[] = {{"square", Aspect::square},
+                                                           {"tall", Aspect::tall}};
 constexpr std::pair<std::string_view, Tint> tints[] = {{"grey", Tint::grey}, {"lcd", Tint::lcd}};
 
 const OptionSpec option_table[] = {
@@ -345,7 +352,8 @@ const OptionSpec option_table[] = {
     {"--scale", "N", "window scale, 1-16 (default: fit the desktop)",
      [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {
        const auto n = parse_whole<int>(value);
-       if (!n || *n < 1 || *n > 16) return bad(option, "wants 1-16, got \"" + std::string(value) + "\"");
+       if (!n || *n < 1 || *n > 16)
+         return bad(option, "wants 1-16, got \"" + std::string(value) + "\"");
        cl.window.scale = *n;
        return "";
      }},
@@ -366,7 +374,8 @@ const OptionSpec option_table[] = {
        cl.window.keymap = std::string(value);
        return "";
      }},
-    {"--remember", "", "make the folder 登録ｿﾌﾄ on drive D: first, so that\n"
+    {"--remember", "",
+     "make the folder 登録ｿﾌﾄ on drive D: first, so that\n"
      "the last movie is remembered (the demo's D: has it)",
      [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
        cl.remember = true;
@@ -404,8 +413,9 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string_view
     const std::string_view option = reader.next(&inline_value);
     const OptionSpec* spec = find_option(option);
     if (spec == nullptr) {
-      *error = option.starts_with("-") ? "unknown option " + std::string(option) + " (see --help)"
-                                       : "unexpected argument \"" + std::string(option) + "\" (see --help)";
+      *error = option.starts_with("-")
+                   ? "unknown option " + std::string(option) + " (see --help)"
+                   : "unexpected argument \"" + std::string(option) + "\" (see --help)";
       return std::nullopt;
     }
     std::string_view value;
@@ -443,12 +453,14 @@ std::string usage_text() {
     std::string_view help = o.help;
     for (bool first = true; !help.empty(); first = false) {
       const auto end = help.find('\n');
-      out += (first ? head : std::string(help_column, ' ')) + std::string(help.substr(0, end)) + "\n";
+      out +=
+          (first ? head : std::string(help_column, ' ')) + std::string(help.substr(0, end)) + "\n";
       help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
     }
   }
   out += "\nKeys in the window (a key-map file rebinds them, see --keymap):\n";
-  for (const std::string& line : key_guide_text(30, 80)) out += line + "\n";
+  for (const std::string& line : key_guide_text(30, 80))
+    out += line + "\n";
   out += "\nExit status: the program's exit value; 1 when it ended but an output could not\n"
          "be made (a snapshot, the trace, the WAV file or the contact sheet); 2 for bad\n"
          "options or input files; 3 when the host itself failed.\n";
@@ -462,4 +474,4 @@ std::vector<std::string_view> option_names() {
   return names;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/window/window_options.h"
 #include "host/frontend/input.h"
+#include "host/window/window_options.h"
 
 namespace vistrell::host {
 
@@ -23,17 +23,17 @@ inline constexpr uint64_t default_sheet_until_ms = 60'000;
 enum class SnapshotFormat { png, bin };
 
 struct SnapshotRequest {
-  std::optional<uint64_t> t_ms;  // nullopt: after the program has returned
+  std::optional<uint64_t> t_ms; // nullopt: after the program has returned
   std::filesystem::path file;
   SnapshotFormat format = SnapshotFormat::png;
 };
 
 struct CommandLine {
   bool help = false;
-  std::vector<std::pair<char, std::filesystem::path>> drives;  // upper-case letters
+  std::vector<std::pair<char, std::filesystem::path>> drives; // upper-case letters
   std::string program = std::string(default_program_path);    // UTF-8 as typed
   bool headless = false;
-  std::optional<std::string> events;  // a file, or "-" for standard input
+  std::optional<std::string> events; // a file, or "-" for standard input
   std::optional<uint64_t> until_ms;
   std::vector<SnapshotRequest> snapshots;
   std::optional<std::filesystem::path> trace;
@@ -43,8 +43,8 @@ struct CommandLine {
   std::optional<std::filesystem::path> wav;
   std::optional<std::filesystem::path> contact_sheet;
   uint64_t sheet_every_ms = default_sheet_every_ms;
-  bool remember = false;     // make drive D:'s memory folder before the run
-  bool fail_window = false;  // hidden: window creation fails (tests of exit 255)
+  bool remember = false;    // make drive D:'s memory folder before the run
+  bool fail_window = false; // hidden: window creation fails (tests of exit 255)
 };
 
 // Parses the arguments after the program name. std::nullopt with one line
@@ -72,4 +72,4 @@ std::optional<std::vector<InputEvent>> parse_events(std::string_view text, std::
 inline constexpr std::size_t max_events_bytes = 64u << 20;
 std::optional<std::vector<InputEvent>> read_events(const std::string& file, std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -9,11 +9,14 @@
 
 namespace vistrell::host {
 
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline std::string ascii_upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = ascii_upper(c);
+  for (char& c : out)
+    c = ascii_upper(c);
   return out;
 }
 

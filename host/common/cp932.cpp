@@ -14,9 +14,9 @@ IconvHandle::~IconvHandle() {
 }
 
 std::optional<std::string> IconvHandle::run(std::string_view in, const std::string* replacement) {
-  iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  iconv(handle_, nullptr, nullptr, nullptr, nullptr); // back to the initial state
   std::string out;
-  std::vector<char> source(in.begin(), in.end());  // iconv wants a mutable pointer
+  std::vector<char> source(in.begin(), in.end()); // iconv wants a mutable pointer
   char* src = source.data();
   std::size_t src_left = source.size();
   char chunk[256];
@@ -86,4 +86,4 @@ char32_t cp932_char_to_utf32(std::string_view one_char) {
                                uint32_t{b[3]} << 24);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

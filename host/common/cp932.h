@@ -3,9 +3,8 @@
 #pragma once
 #include "host/host_only.h"
 
-#include <iconv.h>
-
 #include <cstdint>
+#include <iconv.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,7 @@ namespace vistrell::host {
 
 // One iconv conversion descriptor, closed when it goes.
 class IconvHandle {
- public:
+public:
   IconvHandle(const char* to, const char* from);
   ~IconvHandle();
   IconvHandle(const IconvHandle&) = delete;
@@ -29,7 +28,7 @@ class IconvHandle {
   // be opened).
   std::string convert_lenient(std::string_view in, std::string_view replacement);
 
- private:
+private:
   // One pass over `in`; a byte that does not convert gives nullopt, or
   // *replacement when that is given.
   std::optional<std::string> run(std::string_view in, const std::string* replacement);
@@ -57,4 +56,4 @@ std::string cp932_text_to_utf8(std::string_view cp932);
 // it does not convert. One descriptor a thread, kept.
 char32_t cp932_char_to_utf32(std::string_view one_char);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -1,10 +1,9 @@
 // Panel pictures through libpng's simplified writing interface.
 #include "host/common/png_file.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstring>
+#include <png.h>
 #include <vector>
 
 #include "device/geometry.h"
@@ -66,4 +65,4 @@ bool write_panel_bin(const std::filesystem::path& path, const uint8_t* screen, s
   return write_bytes_atomically(path, std::span<const uint8_t>(screen, SCREEN_BYTES), error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

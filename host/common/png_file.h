@@ -21,4 +21,4 @@ bool write_panel_bin(const std::filesystem::path& path, const uint8_t* screen, s
 bool write_png_grey(const std::filesystem::path& path, const uint8_t* pixels, int width, int height,
                     std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

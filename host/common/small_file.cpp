@@ -1,11 +1,10 @@
 #include "host/common/small_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace vistrell::host {
 namespace {

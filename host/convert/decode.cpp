@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <memory>
-
 #include <stb_image.h>
 #include <webp/decode.h>
 #ifdef VISTRELL_HAVE_SDL_BMP

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "host/tools/picture_encoders.h"
 #include "host/convert/grey.h"
+#include "host/tools/picture_encoders.h"
 
 namespace vistrell::convert {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <stb_image_resize.h>
 
 namespace vistrell::convert {

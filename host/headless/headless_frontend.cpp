@@ -16,7 +16,7 @@ extern "C" void note_close_signal(int /*signal*/) { close_signalled.store(true);
 
 CloseOnSignals::CloseOnSignals() {
   close_signalled.store(false);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = &note_close_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -33,8 +33,9 @@ HeadlessFrontend::HeadlessFrontend(HeadlessOptions options)
     : options_(std::move(options)), events_(std::move(options_.events)) {
   options_.events.clear();
   sort_events();
-  backs_ = static_cast<std::size_t>(std::count_if(
-      events_.begin(), events_.end(), [](const InputEvent& e) { return e.kind == InputEvent::Back; }));
+  backs_ = static_cast<std::size_t>(
+      std::count_if(events_.begin(), events_.end(),
+                    [](const InputEvent& e) { return e.kind == InputEvent::Back; }));
 }
 
 void HeadlessFrontend::sort_events() {
@@ -43,8 +44,9 @@ void HeadlessFrontend::sort_events() {
 }
 
 void HeadlessFrontend::add_event(const InputEvent& event) {
-  const auto at = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), event.t_ms,
-                                   [](uint64_t t, const InputEvent& e) { return t < e.t_ms; });
+  const auto at =
+      std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(),
+                       event.t_ms, [](uint64_t t, const InputEvent& e) { return t < e.t_ms; });
   events_.insert(at, event);
   if (event.kind == InputEvent::Back) ++backs_;
 }
@@ -82,7 +84,8 @@ void HeadlessFrontend::hand_over_begins(HandOver /*kind*/) {
   // of the events already due go to the front and count as taken.
   const auto first = events_.begin() + static_cast<std::ptrdiff_t>(next_);
   auto past = first;
-  while (past != events_.end() && past->t_ms < now_) ++past;
+  while (past != events_.end() && past->t_ms < now_)
+    ++past;
   const auto rest = std::stable_partition(
       first, past, [](const InputEvent& e) { return e.kind == InputEvent::Back; });
   const auto stale = static_cast<std::size_t>(rest - first);

@@ -36,8 +36,8 @@ public:
   CloseOnSignals& operator=(const CloseOnSignals&) = delete;
 
 private:
-  struct sigaction saved_term_{};
-  struct sigaction saved_hup_{};
+  struct sigaction saved_term_ {};
+  struct sigaction saved_hup_ {};
 };
 
 class HeadlessFrontend final : public Frontend {

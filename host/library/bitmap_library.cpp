@@ -35,15 +35,16 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (unsigned shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  for (unsigned shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_upper(x) == ascii_upper(y);
+         });
 }
 
 // A name is 1-8 printable ASCII characters without spaces.
@@ -56,18 +57,20 @@ std::size_t expected_size(uint16_t width, uint16_t height) {
   return (std::size_t{width} + 3) / 4 * height;
 }
 
-}  // namespace
+} // namespace
 
 uint8_t LibraryBitmap::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  const std::size_t at = static_cast<std::size_t>(y) * row_bytes() + static_cast<std::size_t>(x / 4);
+  const std::size_t at =
+      static_cast<std::size_t>(y) * row_bytes() + static_cast<std::size_t>(x / 4);
   if (at >= bits.size()) return 0;
   return static_cast<uint8_t>(bits[at] >> (static_cast<unsigned>(x % 4) * 2) & 3u);
 }
 
 void LibraryBitmap::set_pixel(int x, int y, uint8_t level) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;
-  const std::size_t at = static_cast<std::size_t>(y) * row_bytes() + static_cast<std::size_t>(x / 4);
+  const std::size_t at =
+      static_cast<std::size_t>(y) * row_bytes() + static_cast<std::size_t>(x / 4);
   if (at >= bits.size()) return;
   const unsigned shift = static_cast<unsigned>(x % 4) * 2;
   bits[at] = static_cast<uint8_t>((bits[at] & ~(3u << shift)) | (level & 3u) << shift);
@@ -109,7 +112,8 @@ std::optional<Library> Library::parse(std::span<const uint8_t> data, std::string
     const std::size_t at = kHeaderSize + i * kEntrySize;
     const std::string where = "library entry " + std::to_string(i);
     std::size_t name_len = 0;
-    while (name_len < kNameSize && data[at + name_len] != 0) ++name_len;
+    while (name_len < kNameSize && data[at + name_len] != 0)
+      ++name_len;
     std::string name(reinterpret_cast<const char*>(data.data() + at), name_len);
     for (std::size_t k = name_len; k < kNameSize; ++k) {
       if (data[at + k] != 0) {
@@ -196,21 +200,26 @@ bool encode_library(const std::vector<LibraryBitmap>& bitmaps, std::vector<uint8
   if (bitmaps.size() > 0xFFFF) return fail(error, "too many bitmaps for one library");
   for (std::size_t i = 0; i < bitmaps.size(); ++i) {
     const auto& b = bitmaps[i];
-    if (!valid_name(b.name)) return fail(error, "bitmap name \"" + b.name + "\" is not 1-8 printable characters");
+    if (!valid_name(b.name))
+      return fail(error, "bitmap name \"" + b.name + "\" is not 1-8 printable characters");
     for (std::size_t j = 0; j < i; ++j)
-      if (same_name(bitmaps[j].name, b.name)) return fail(error, "duplicate bitmap name \"" + b.name + "\"");
-    if (b.format != library_format_2bpp) return fail(error, "bitmap \"" + b.name + "\": unknown format");
+      if (same_name(bitmaps[j].name, b.name))
+        return fail(error, "duplicate bitmap name \"" + b.name + "\"");
+    if (b.format != library_format_2bpp)
+      return fail(error, "bitmap \"" + b.name + "\": unknown format");
     if (b.width == 0 || b.height == 0) return fail(error, "bitmap \"" + b.name + "\" is empty");
     if (b.bits.size() != b.data_size())
       return fail(error, "bitmap \"" + b.name + "\": bits do not match its size");
   }
   const std::size_t directory_end = kHeaderSize + bitmaps.size() * kEntrySize;
   std::size_t total = directory_end;
-  for (const auto& b : bitmaps) total += b.bits.size();
+  for (const auto& b : bitmaps)
+    total += b.bits.size();
   if (total > kMaxFileSize) return fail(error, "library would be too large");
   out.clear();
   out.reserve(total);
-  for (char c : kMagic) out.push_back(static_cast<uint8_t>(c));
+  for (char c : kMagic)
+    out.push_back(static_cast<uint8_t>(c));
   put16(out, kVersion);
   put16(out, static_cast<uint16_t>(bitmaps.size()));
   std::size_t offset = directory_end;
@@ -225,7 +234,8 @@ bool encode_library(const std::vector<LibraryBitmap>& bitmaps, std::vector<uint8
     put32(out, static_cast<uint32_t>(offset));
     offset += b.bits.size();
   }
-  for (const auto& b : bitmaps) out.insert(out.end(), b.bits.begin(), b.bits.end());
+  for (const auto& b : bitmaps)
+    out.insert(out.end(), b.bits.begin(), b.bits.end());
   return true;
 }
 
@@ -256,4 +266,4 @@ std::filesystem::path builtin_library_folder() {
 #endif
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -20,11 +20,11 @@ inline constexpr std::string_view library_file_name = "UNISHELL.DLL";
 inline constexpr uint16_t library_format_2bpp = 2;
 
 struct LibraryBitmap {
-  std::string name;  // 1-8 bytes, matched without regard to ASCII case
+  std::string name; // 1-8 bytes, matched without regard to ASCII case
   uint16_t width = 0;
   uint16_t height = 0;
   uint16_t format = library_format_2bpp;
-  std::vector<uint8_t> bits;  // height rows of row_bytes() each
+  std::vector<uint8_t> bits; // height rows of row_bytes() each
 
   std::size_t row_bytes() const { return (std::size_t{width} + 3) / 4; }
   // The data size the shell reports: rows x bytes per row, exactly.
@@ -37,7 +37,7 @@ struct LibraryBitmap {
 };
 
 class Library {
- public:
+public:
   // Reads and checks a whole library file; std::nullopt with a message in
   // *error when it is missing, truncated or inconsistent.
   static std::optional<Library> load(const std::filesystem::path& path, std::string* error);
@@ -48,7 +48,7 @@ class Library {
   const LibraryBitmap* find(std::string_view name) const;
   const std::vector<LibraryBitmap>& bitmaps() const { return bitmaps_; }
 
- private:
+private:
   std::vector<LibraryBitmap> bitmaps_;
 };
 
@@ -67,4 +67,4 @@ std::vector<LibraryBitmap> builtin_bitmaps();
 // the build tree's share/vistrell.
 std::filesystem::path builtin_library_folder();
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

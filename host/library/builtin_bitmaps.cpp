@@ -11,7 +11,8 @@ constexpr uint8_t kInk = 3;
 
 void fill(LibraryBitmap& b, int x0, int y0, int x1, int y1) {
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) b.set_pixel(x, y, kInk);
+    for (int x = x0; x <= x1; ++x)
+      b.set_pixel(x, y, kInk);
 }
 
 void frame(LibraryBitmap& b, int x0, int y0, int x1, int y1) {
@@ -26,7 +27,8 @@ LibraryBitmap battery(int bars) {
   LibraryBitmap b = LibraryBitmap::blank("BTL" + std::to_string(bars), kWidth, kHeight);
   frame(b, 1, 2, 27, 13);
   fill(b, 28, 5, 30, 10);
-  for (int i = 0; i < bars; ++i) fill(b, 3 + 8 * i, 4, 9 + 8 * i, 11);
+  for (int i = 0; i < bars; ++i)
+    fill(b, 3 + 8 * i, 4, 9 + 8 * i, 11);
   return b;
 }
 
@@ -41,13 +43,14 @@ LibraryBitmap mains_plug() {
   return b;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<LibraryBitmap> builtin_bitmaps() {
   std::vector<LibraryBitmap> out;
-  for (int bars = 0; bars <= 3; ++bars) out.push_back(battery(bars));
+  for (int bars = 0; bars <= 3; ++bars)
+    out.push_back(battery(bars));
   out.push_back(mains_plug());
   return out;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "host/library/bitmap_library.h"
 #include "host/platform/handheld_platform.h"
 #include "host/services/shell_calls.h"
 #include "host/text/font.h"
-#include "host/library/bitmap_library.h"
 
 namespace vistrell::host {
 
@@ -29,8 +29,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   bool i_mapped = false;
   for (const auto& [letter, folder] : options.drives) {
     std::string why;
-    if (!platform.drives().map(letter, folder, &why))
-      return fail(why);
+    if (!platform.drives().map(letter, folder, &why)) return fail(why);
     if (std::toupper(static_cast<unsigned char>(letter)) == 'I') i_mapped = true;
   }
   if (options.builtin_library && !i_mapped) {

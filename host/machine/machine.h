@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "device/records.h"
 #include "host/frontend/frontend.h"
-#include "host/headless/headless_frontend.h"
 #include "host/frontend/input.h"
+#include "host/headless/headless_frontend.h"
 #include "host/services/services.h"
 #include "host/services/trace.h"
-#include "device/records.h"
 
 namespace vistrell::host {
 

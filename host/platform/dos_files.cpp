@@ -3,34 +3,33 @@
 // offset never matters (except in append mode, where the kernel appends).
 #include "host/platform/dos_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct dos_file {
   int fd = -1;
-  bool text = false;      // CR LF on disk, LF in memory
+  bool text = false; // CR LF on disk, LF in memory
   bool readable = false;
   bool writable = false;
-  bool append = false;    // every write goes to the end
-  bool eof = false;       // a read met the end of the file
-  bool error = false;     // a read or write failed
-  std::unique_ptr<uint8_t[]> buffer;  // read buffer, or pending output while writing
-  bool writing = false;   // buffer holds output for offset base
-  int64_t base = 0;       // file offset of buffer[0]
-  std::size_t next = 0;   // reading: index of the next byte; writing: bytes pending
-  std::size_t filled = 0; // reading: bytes valid in the buffer
-  int pushed = -1;        // pushed-back byte, -1 when none
-  int pushed_raw = 0;     // file bytes the pushed-back byte stands for
-  int last_char = -1;     // the last character handed out
-  int last_raw = 1;       // file bytes it took (2 for a CR LF read as LF)
+  bool append = false;               // every write goes to the end
+  bool eof = false;                  // a read met the end of the file
+  bool error = false;                // a read or write failed
+  std::unique_ptr<uint8_t[]> buffer; // read buffer, or pending output while writing
+  bool writing = false;              // buffer holds output for offset base
+  int64_t base = 0;                  // file offset of buffer[0]
+  std::size_t next = 0;              // reading: index of the next byte; writing: bytes pending
+  std::size_t filled = 0;            // reading: bytes valid in the buffer
+  int pushed = -1;                   // pushed-back byte, -1 when none
+  int pushed_raw = 0;                // file bytes the pushed-back byte stands for
+  int last_char = -1;                // the last character handed out
+  int last_raw = 1;                  // file bytes it took (2 for a CR LF read as LF)
 };
 
 namespace vistrell::host {
@@ -39,9 +38,7 @@ namespace {
 constexpr std::size_t buffer_size = 64 * 1024;
 
 // Raw file offset of the stream, push-back not counted.
-int64_t raw_position(const dos_file& f) {
-  return f.base + static_cast<int64_t>(f.next);
-}
+int64_t raw_position(const dos_file& f) { return f.base + static_cast<int64_t>(f.next); }
 
 std::optional<int64_t> file_size(const dos_file& f) {
   struct stat st {};
@@ -165,10 +162,17 @@ std::optional<OpenMode> parse_mode(std::string_view mode) {
   if (mode.empty()) return std::nullopt;
   OpenMode m;
   switch (mode[0]) {
-    case 'r': m.read = true; break;
-    case 'w': m.write = m.create = m.truncate = true; break;
-    case 'a': m.write = m.create = m.append = true; break;
-    default: return std::nullopt;
+  case 'r':
+    m.read = true;
+    break;
+  case 'w':
+    m.write = m.create = m.truncate = true;
+    break;
+  case 'a':
+    m.write = m.create = m.append = true;
+    break;
+  default:
+    return std::nullopt;
   }
   bool plus = false, binary = false, textual = false;
   for (const char c : mode.substr(1)) {
@@ -212,7 +216,8 @@ int open_checked(const Place& place, int flags, const struct stat& seen) {
 
 // True when two descriptors are the same folder.
 bool same_entry(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }
@@ -239,10 +244,11 @@ int open_regular(const Place& place, int flags, const OpenMode& m) {
   return -1;
 }
 
-}  // namespace
+} // namespace
 
 FileLayer::~FileLayer() {
-  while (!open_.empty()) close(*open_.begin());
+  while (!open_.empty())
+    close(*open_.begin());
 }
 
 dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
@@ -257,7 +263,7 @@ dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
   if (!located) return nullptr;
   const std::optional<Place> place = drives_.follow(std::move(*located));
   if (!place || place->name().empty()) return nullptr;
-  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;  // never wait on a FIFO or device
+  int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY; // never wait on a FIFO or device
   flags |= m->read && m->write ? O_RDWR : m->write ? O_WRONLY : O_RDONLY;
   if (m->append) flags |= O_APPEND;
   const int fd = open_regular(*place, flags, *m);
@@ -384,11 +390,11 @@ uint32_t FileLayer::write(const void* buffer, uint32_t bytes, dos_file* file) {
   if (!owns(file) || buffer == nullptr || bytes == 0 || !begin_write(*file)) return 0;
   dos_file& f = *file;
   const auto* in = static_cast<const uint8_t*>(buffer);
-  uint32_t written = 0;  // bytes of this call known to be in the file
+  uint32_t written = 0; // bytes of this call known to be in the file
   for (uint32_t i = 0; i < bytes; ++i) {
-    const bool pair = f.text && in[i] == '\n';  // written as CR LF
+    const bool pair = f.text && in[i] == '\n'; // written as CR LF
     const std::size_t before = f.next;
-    if (!make_room(f, pair ? 2 : 1)) return written;  // the caller sees a short write
+    if (!make_room(f, pair ? 2 : 1)) return written; // the caller sees a short write
     if (f.next < before) written = i;                // the buffer went out whole
     if (pair) f.buffer[f.next++] = '\r';
     f.buffer[f.next++] = in[i];
@@ -413,13 +419,17 @@ int16_t FileLayer::seek(dos_file* file, int32_t offset, int16_t whence) {
   if (!size) return -1;
   int64_t target = offset;
   switch (whence) {
-    case FILE_SEEK_SET: break;
-    case FILE_SEEK_CUR:
-      if (told < 0) return -1;
-      target += told;
-      break;
-    case FILE_SEEK_END: target += *size; break;
-    default: return -1;
+  case FILE_SEEK_SET:
+    break;
+  case FILE_SEEK_CUR:
+    if (told < 0) return -1;
+    target += told;
+    break;
+  case FILE_SEEK_END:
+    target += *size;
+    break;
+  default:
+    return -1;
   }
   if (target < 0) return -1;
   int16_t result = 0;
@@ -430,7 +440,7 @@ int16_t FileLayer::seek(dos_file* file, int32_t offset, int16_t whence) {
   f.pushed = -1;
   f.eof = false;
   if (target >= f.base && target <= f.base + static_cast<int64_t>(f.filled)) {
-    f.next = static_cast<std::size_t>(target - f.base);  // still in the buffer
+    f.next = static_cast<std::size_t>(target - f.base); // still in the buffer
   } else {
     f.base = target;
     f.next = f.filled = 0;
@@ -471,4 +481,4 @@ int16_t FileLayer::remove(std::string_view dos_path) {
   return ::unlinkat(place->folder(), place->name().c_str(), 0) == 0 ? 0 : -1;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -8,16 +8,16 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "device/platform.h" // dos_file, FILE_SEEK_*, FILE_EOF
 #include "host/platform/drives.h"
 #include "host/platform/script_watch.h"
-#include "device/platform.h"  // dos_file, FILE_SEEK_*, FILE_EOF
 
 namespace vistrell::host {
 
 class FileLayer {
- public:
+public:
   explicit FileLayer(const Drives& drives) : drives_(drives) {}
-  ~FileLayer();  // closes every file still open
+  ~FileLayer(); // closes every file still open
   FileLayer(const FileLayer&) = delete;
   FileLayer& operator=(const FileLayer&) = delete;
 
@@ -53,14 +53,14 @@ class FileLayer {
   // The script the program plays, as far as its opens and reads show it.
   const PlayingScript& playing() const { return watch_.playing(); }
 
- private:
+private:
   bool owns(dos_file* file) const { return file != nullptr && open_.count(file) != 0; }
 
   const Drives& drives_;
-  std::unordered_set<dos_file*> open_;  // files of this layer not yet closed
-  int fail_opens_ = 0;                  // opens left to fail on purpose
+  std::unordered_set<dos_file*> open_; // files of this layer not yet closed
+  int fail_opens_ = 0;                 // opens left to fail on purpose
   uint64_t open_calls_ = 0;
   ScriptWatch watch_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

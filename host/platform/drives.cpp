@@ -5,14 +5,13 @@
 // them and walking their targets the same way.
 #include "host/platform/drives.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <system_error>
+#include <unistd.h>
 
 #include "host/common/cp932.h"
 
@@ -40,7 +39,8 @@ int UniqueFd::release() {
 
 fs::path Place::path() const {
   fs::path result = root_;
-  for (std::size_t i = 1; i < chain_.size(); ++i) result /= chain_[i].name;
+  for (std::size_t i = 1; i < chain_.size(); ++i)
+    result /= chain_[i].name;
   if (!name_.empty()) result /= name_;
   return result;
 }
@@ -69,7 +69,8 @@ constexpr std::string_view device_names[] = {"CON",  "NUL",  "AUX",  "PRN",  "CO
 
 bool is_device_name(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  while (!base.empty() && base.back() == ' ')
+    base.remove_suffix(1);
   return std::any_of(std::begin(device_names), std::end(device_names),
                      [&](std::string_view d) { return same_ignoring_ascii_case(base, d); });
 }
@@ -78,7 +79,8 @@ bool is_device_name(std::string_view name) {
 // as DOS drops them; nothing for a name that is empty then, a device, or
 // bytes that do not convert.
 std::optional<std::string> host_name(std::string_view part) {
-  while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+  while (!part.empty() && (part.back() == '.' || part.back() == ' '))
+    part.remove_suffix(1);
   if (part.empty() || is_device_name(part)) return std::nullopt;
   std::optional<std::string> utf8 = cp932_to_utf8(part);
   if (!utf8 || utf8->empty() || utf8->find('\0') != std::string::npos) return std::nullopt;
@@ -95,7 +97,7 @@ std::vector<std::string_view> split_dos_path(std::string_view path) {
       if (i > start) parts.push_back(path.substr(start, i - start));
       start = i + 1;
     } else if (cp932_lead_byte(static_cast<uint8_t>(path[i])) && i + 1 < path.size()) {
-      ++i;  // its trail byte is part of the name, whatever it is
+      ++i; // its trail byte is part of the name, whatever it is
     }
   }
   return parts;
@@ -120,7 +122,7 @@ std::string match_entry(int folder, const std::string& name) {
     ::close(copy);
     return {};
   }
-  ::rewinddir(dir);  // the copy shares the folder's offset
+  ::rewinddir(dir); // the copy shares the folder's offset
   std::string best;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view candidate = entry->d_name;
@@ -135,7 +137,7 @@ std::string match_entry(int folder, const std::string& name) {
 
 // Walks folders and links within one drive, counting the links followed.
 class Walker {
- public:
+public:
   explicit Walker(const fs::path& root) : root_(root) {}
 
   // Steps from chain.back() into its entry `name` (an exact host name): a
@@ -213,12 +215,12 @@ class Walker {
     return true;
   }
 
- private:
+private:
   const fs::path& root_;
   int links_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 int Drives::index_of(char letter) {
   if (letter >= 'a' && letter <= 'z') return letter - 'a';
@@ -335,4 +337,4 @@ std::optional<fs::path> Drives::resolve(std::string_view dos_path, bool for_writ
   return path;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -17,7 +17,7 @@ namespace vistrell::host {
 
 // An open file descriptor, closed when it goes.
 class UniqueFd {
- public:
+public:
   UniqueFd() = default;
   explicit UniqueFd(int fd) : fd_(fd) {}
   ~UniqueFd();
@@ -30,7 +30,7 @@ class UniqueFd {
   explicit operator bool() const { return fd_ >= 0; }
   int release();
 
- private:
+private:
   int fd_ = -1;
 };
 
@@ -38,7 +38,7 @@ class UniqueFd {
 // open, with the folders above it up to the drive's root, and that name as
 // the folder lists it. A link there is the link itself, not yet followed.
 class Place {
- public:
+public:
   // The open folder that holds name().
   int folder() const { return chain_.back().fd->get(); }
   // The entry's host name; empty when the path names the drive's root.
@@ -51,19 +51,19 @@ class Place {
   // One open folder of the way down, shared between places.
   struct Folder {
     std::shared_ptr<const UniqueFd> fd;
-    std::string name;  // host name in the folder above; empty for the root
+    std::string name; // host name in the folder above; empty for the root
   };
 
- private:
+private:
   friend class Drives;
-  std::filesystem::path root_;  // the drive's folder (canonical)
-  std::vector<Folder> chain_;   // [0] is the drive's root
+  std::filesystem::path root_; // the drive's folder (canonical)
+  std::vector<Folder> chain_;  // [0] is the drive's root
   std::string name_;
   bool exists_ = false;
 };
 
 class Drives {
- public:
+public:
   // Maps drive `letter` (A-Z, either case) to an existing folder; false with
   // a message in *error (when given) for a bad letter or a folder that is
   // missing or not a directory. A new mapping replaces the old one.
@@ -97,10 +97,10 @@ class Drives {
   // what the program opens goes through locate().
   std::optional<std::filesystem::path> resolve(std::string_view dos_path, bool for_writing) const;
 
- private:
-  static int index_of(char letter);  // 0-25, or -1 for a non-letter
-  std::array<std::optional<std::filesystem::path>, 26> roots_;  // canonical folders
-  int current_ = -1;  // set drive, -1 while not set
+private:
+  static int index_of(char letter);                            // 0-25, or -1 for a non-letter
+  std::array<std::optional<std::filesystem::path>, 26> roots_; // canonical folders
+  int current_ = -1;                                           // set drive, -1 while not set
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -6,7 +6,8 @@
 namespace vistrell::host {
 
 FarHeap::~FarHeap() {
-  for (auto& [block, size] : blocks_) std::free(block);
+  for (auto& [block, size] : blocks_)
+    std::free(block);
 }
 
 void* FarHeap::allocate(uint32_t bytes) {
@@ -38,4 +39,4 @@ void FarHeap::release(void* block) {
   blocks_.erase(it);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -11,9 +11,9 @@
 namespace vistrell::host {
 
 class FarHeap {
- public:
+public:
   FarHeap() = default;
-  ~FarHeap();  // frees every block still held
+  ~FarHeap(); // frees every block still held
   FarHeap(const FarHeap&) = delete;
   FarHeap& operator=(const FarHeap&) = delete;
 
@@ -32,17 +32,17 @@ class FarHeap {
   void set_budget(std::optional<uint64_t> bytes) { budget_ = bytes; }
   std::optional<uint64_t> budget() const { return budget_; }
 
-  uint64_t in_use() const { return in_use_; }            // bytes of the held blocks
-  std::size_t blocks() const { return blocks_.size(); }  // number of held blocks
+  uint64_t in_use() const { return in_use_; }           // bytes of the held blocks
+  std::size_t blocks() const { return blocks_.size(); } // number of held blocks
   uint64_t bad_releases() const { return bad_releases_; }
   uint64_t failed_allocations() const { return failed_allocations_; }
 
- private:
-  std::unordered_map<void*, uint32_t> blocks_;  // held block -> requested size
+private:
+  std::unordered_map<void*, uint32_t> blocks_; // held block -> requested size
   std::optional<uint64_t> budget_;
   uint64_t in_use_ = 0;
   uint64_t bad_releases_ = 0;
   uint64_t failed_allocations_ = 0;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -4,15 +4,15 @@
 #pragma once
 #include "host/host_only.h"
 
-#include "host/platform/drives.h"
 #include "host/platform/dos_files.h"
+#include "host/platform/drives.h"
 #include "host/platform/far_heap.h"
 #include "host/platform/screen_memory.h"
 
 namespace vistrell::host {
 
 class Platform {
- public:
+public:
   Platform() : files_(drives_) {}
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
@@ -24,8 +24,8 @@ class Platform {
   ScreenMemory& screen() { return screen_; }
   const ScreenMemory& screen() const { return screen_; }
 
- private:
-  Drives drives_;      // declared before files_, which refers to it
+private:
+  Drives drives_; // declared before files_, which refers to it
   FileLayer files_;
   FarHeap heap_;
   ScreenMemory screen_;
@@ -36,17 +36,17 @@ class Platform {
 // Without any installed platform file_open and far_alloc give nullptr and
 // screen_memory a dummy block.
 class PlatformScope {
- public:
+public:
   explicit PlatformScope(Platform& platform);
   ~PlatformScope();
   PlatformScope(const PlatformScope&) = delete;
   PlatformScope& operator=(const PlatformScope&) = delete;
 
- private:
+private:
   Platform* previous_;
 };
 
 // The installed platform, nullptr when none.
 Platform* installed_platform();
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

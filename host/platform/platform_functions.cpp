@@ -2,20 +2,20 @@
 // platform. Without one, files and far memory are unavailable and the
 // screen is a dummy block, so stray calls stay harmless.
 
-#include "host/platform/handheld_platform.h"
 #include "device/platform.h"
+#include "host/platform/handheld_platform.h"
 
 namespace vistrell::host {
 namespace {
-Platform* installed = nullptr;  // the platform the free functions reach
-}  // namespace
+Platform* installed = nullptr; // the platform the free functions reach
+} // namespace
 
 PlatformScope::PlatformScope(Platform& platform) : previous_(installed) { installed = &platform; }
 PlatformScope::~PlatformScope() { installed = previous_; }
 
 Platform* installed_platform() { return installed; }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host
 
 using vistrell::host::installed_platform;
 
@@ -24,7 +24,7 @@ vistrell::host::FileLayer* layer() {
   vistrell::host::Platform* p = installed_platform();
   return p ? &p->files() : nullptr;
 }
-}  // namespace
+} // namespace
 
 uint8_t* screen_memory() {
   static uint8_t dummy[SCREEN_BYTES];

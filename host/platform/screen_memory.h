@@ -18,13 +18,13 @@ inline constexpr int screen_height = SCREEN_ROWS;
 inline constexpr std::size_t screen_row_bytes = SCREEN_ROW_BYTES;
 
 class ScreenMemory {
- public:
+public:
   ScreenMemory() { fill(0); }
   uint8_t* data() { return bytes_.data(); }
   std::span<const uint8_t, screen_bytes> bytes() const { return bytes_; }
   void fill(uint8_t value) { bytes_.fill(value); }
 
- private:
+private:
   std::array<uint8_t, screen_bytes> bytes_;
 };
 
@@ -34,4 +34,4 @@ constexpr uint8_t level_at(const uint8_t* screen, int x, int y) {
   return screen_level_at(screen, x, y);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -36,7 +36,7 @@ private:
 
   std::optional<int> fixed_;
   std::filesystem::path root_;
-  std::optional<int> host_;             // what the host's supplies said
+  std::optional<int> host_;              // what the host's supplies said
   std::optional<uint64_t> host_read_ms_; // when they were read
 };
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "host/services/recent_screens.h"
 #include "device/services.h"
 #include "host/frontend/frontend.h"
 #include "host/services/bitmaps.h"
@@ -20,6 +19,7 @@
 #include "host/services/library_service.h"
 #include "host/services/message_queue.h"
 #include "host/services/power_supply.h"
+#include "host/services/recent_screens.h"
 #include "host/services/service_args.h"
 #include "host/services/trace.h"
 #include "host/services/window_registry.h"

@@ -13,7 +13,8 @@ void install_shell_calls(ShellCallHandler handler, void* context) {
 
 uint16_t pushed_arg_bytes(const shell_arg* args, int16_t count) {
   unsigned bytes = 0;
-  for (int16_t i = 0; args != nullptr && i < count; ++i) bytes += shell_arg_bytes(args[i].kind);
+  for (int16_t i = 0; args != nullptr && i < count; ++i)
+    bytes += shell_arg_bytes(args[i].kind);
   return static_cast<uint16_t>(bytes);
 }
 

@@ -19,17 +19,19 @@ void put16(uint8_t*& out, uint32_t v) {
 }
 
 void put32(uint8_t*& out, uint32_t v) {
-  for (unsigned shift = 0; shift < 32; shift += 8) *out++ = static_cast<uint8_t>(v >> shift);
+  for (unsigned shift = 0; shift < 32; shift += 8)
+    *out++ = static_cast<uint8_t>(v >> shift);
 }
 
 void put_tag(uint8_t*& out, const char (&tag)[5]) {
-  for (int i = 0; i < 4; ++i) *out++ = static_cast<uint8_t>(tag[i]);
+  for (int i = 0; i < 4; ++i)
+    *out++ = static_cast<uint8_t>(tag[i]);
 }
 
 // Samples rendered at a time while a file is written.
 constexpr std::size_t stretch_samples = 8192;
 
-}  // namespace
+} // namespace
 
 std::size_t tone_sample_count(Tone tone, int sample_rate) {
   if (tone.length_ticks <= 0 || sample_rate <= 0) return 0;
@@ -45,8 +47,8 @@ void tone_samples(Tone tone, int sample_rate, uint64_t first, std::span<int16_t>
       continue;
     }
     // Half periods counted from the tone's start: even ones high, odd ones low.
-    const uint64_t half = (first + i) * 2 * static_cast<uint64_t>(tone.pitch_hz) /
-                          static_cast<uint64_t>(sample_rate);
+    const uint64_t half =
+        (first + i) * 2 * static_cast<uint64_t>(tone.pitch_hz) / static_cast<uint64_t>(sample_rate);
     out[i] = half % 2 == 0 ? tone_amplitude : static_cast<int16_t>(-tone_amplitude);
   }
 }
@@ -116,12 +118,12 @@ bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>&
         put_tag(h, "WAVE");
         put_tag(h, "fmt ");
         put32(h, 16);
-        put16(h, 1);  // PCM
-        put16(h, 1);  // mono
+        put16(h, 1); // PCM
+        put16(h, 1); // mono
         put32(h, wav_sample_rate);
-        put32(h, wav_sample_rate * 2);  // bytes per second
-        put16(h, 2);                    // bytes per frame
-        put16(h, 16);                   // bits per sample
+        put32(h, wav_sample_rate * 2); // bytes per second
+        put16(h, 2);                   // bytes per frame
+        put16(h, 16);                  // bits per sample
         put_tag(h, "data");
         put32(h, data_bytes);
         if (std::fwrite(header, 1, sizeof header, out) != sizeof header) return false;
@@ -130,10 +132,12 @@ bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>&
         for (const Tone& t : tones) {
           const uint64_t count = tone_sample_count(t, wav_sample_rate);
           for (uint64_t first = 0; first < count; first += stretch_samples) {
-            const auto n = static_cast<std::size_t>(std::min<uint64_t>(stretch_samples, count - first));
+            const auto n =
+                static_cast<std::size_t>(std::min<uint64_t>(stretch_samples, count - first));
             tone_samples(t, wav_sample_rate, first, std::span<int16_t>(stretch.data(), n));
             uint8_t* b = bytes.data();
-            for (std::size_t i = 0; i < n; ++i) put16(b, static_cast<uint16_t>(stretch[i]));
+            for (std::size_t i = 0; i < n; ++i)
+              put16(b, static_cast<uint16_t>(stretch[i]));
             if (std::fwrite(bytes.data(), 1, n * 2, out) != n * 2) return false;
           }
         }
@@ -142,4 +146,4 @@ bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>&
       error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -39,7 +39,7 @@ void render_tone(Tone tone, int sample_rate, std::vector<int16_t>& out);
 // tones waiting, so memory stays the same however long the tones are and
 // however many a script asks for. add and fill may run on different threads.
 class TonePlayer {
- public:
+public:
   static constexpr std::size_t max_waiting = 256;
 
   explicit TonePlayer(int sample_rate) : sample_rate_(sample_rate) {}
@@ -52,13 +52,13 @@ class TonePlayer {
   // Nothing is playing or waiting.
   bool idle() const;
 
- private:
+private:
   const int sample_rate_;
   mutable std::mutex mutex_;
   std::deque<Tone> waiting_;
   Tone playing_{};
-  uint64_t played_ = 0;  // samples of playing_ already made
-  uint64_t length_ = 0;  // samples of playing_ in all (0: none playing)
+  uint64_t played_ = 0; // samples of playing_ already made
+  uint64_t length_ = 0; // samples of playing_ in all (0: none playing)
 };
 
 // The most samples one WAV file of 16-bit samples can hold.
@@ -71,4 +71,4 @@ inline constexpr uint64_t wav_max_samples = (0xFFFFFFFFull - 36) / 2;
 bool write_tones_wav(const std::filesystem::path& path, const std::vector<Tone>& tones,
                      std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

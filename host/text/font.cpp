@@ -1,10 +1,10 @@
 #include "host/text/font.h"
-#include "host/common/cp932.h"
 
 #include <ft2build.h>
+
+#include "host/common/cp932.h"
 #include FT_FREETYPE_H
 #include FT_BDF_H
-
 
 #include <algorithm>
 #include <array>
@@ -26,7 +26,7 @@ bool is_trail_byte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 // lies outside the 94 x 94 table.
 unsigned sjis_to_jis(uint8_t lead, uint8_t trail) {
   if (!is_lead_byte(lead) || !is_trail_byte(trail)) return 0;
-  unsigned s1 = lead >= 0xE0 ? lead - 0xC1u : lead - 0x81u;  // 0..59
+  unsigned s1 = lead >= 0xE0 ? lead - 0xC1u : lead - 0x81u; // 0..59
   unsigned row = s1 * 2 + 0x21;
   unsigned cell;
   if (trail >= 0x9F) {
@@ -52,7 +52,7 @@ struct FtLibrary {
 };
 
 class Face {
- public:
+public:
   Face() = default;
   ~Face() {
     if (face_) FT_Done_Face(face_);
@@ -82,8 +82,7 @@ class Face {
         return fail(error, "font is not 16 dots high: " + path.string());
       const char* encoding = nullptr;
       const char* registry = nullptr;
-      if (FT_Get_BDF_Charset_ID(face_, &encoding, &registry) == 0 && registry)
-        registry_ = registry;
+      if (FT_Get_BDF_Charset_ID(face_, &encoding, &registry) == 0 && registry) registry_ = registry;
     }
     ascent_ = static_cast<int>(face_->size->metrics.ascender / 64);
     if (ascent_ <= 0 || ascent_ > kCell) ascent_ = kCell - 2;
@@ -99,8 +98,9 @@ class Face {
     if (!face_) return false;
     FT_UInt index = FT_Get_Char_Index(face_, code);
     if (index == 0) return false;
-    if (FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME |
-                                        FT_LOAD_NO_HINTING) != 0)
+    if (FT_Load_Glyph(face_, index,
+                      FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME |
+                          FT_LOAD_NO_HINTING) != 0)
       return false;
     const FT_GlyphSlot slot = face_->glyph;
     const FT_Bitmap& bm = slot->bitmap;
@@ -130,7 +130,7 @@ class Face {
 
   explicit operator bool() const { return face_ != nullptr; }
 
- private:
+private:
   static bool fail(std::string* error, const std::string& what) {
     if (error) *error = what;
     return false;
@@ -152,14 +152,14 @@ void put_pixel(uint8_t* screen, int x, int y, uint8_t level) {
   byte = static_cast<uint8_t>((byte & ~(3u << shift)) | (level & 3u) << shift);
 }
 
-}  // namespace
+} // namespace
 
 struct TextRenderer::Impl {
   FtLibrary lib;
-  Face single_face;  // JIS X 0201
-  Face double_face;  // JIS X 0208
+  Face single_face; // JIS X 0201
+  Face double_face; // JIS X 0208
   Face unicode_face;
-  bool single_is_jis_roman = true;  // false: ISO 8859-1 mapping, katakana absent
+  bool single_is_jis_roman = true; // false: ISO 8859-1 mapping, katakana absent
   std::string description;
   mutable std::mutex mutex;
   mutable std::unordered_map<uint16_t, CachedGlyph> cache;
@@ -214,9 +214,7 @@ std::unique_ptr<TextRenderer> TextRenderer::open(std::string* error) {
   const std::filesystem::path unifont = "/usr/share/fonts/opentype/unifont/unifont_jp.otf";
   if (std::filesystem::exists(unifont)) paths.unicode = unifont;
   if (paths.double_byte.empty() && paths.unicode.empty()) {
-    if (error)
-      *error =
-          "no Japanese 16-dot font found (install xfonts-shinonome or fonts-unifont)";
+    if (error) *error = "no Japanese 16-dot font found (install xfonts-shinonome or fonts-unifont)";
     return nullptr;
   }
   std::string first_error;
@@ -248,8 +246,8 @@ std::unique_ptr<TextRenderer> TextRenderer::open(const FontPaths& paths, std::st
       return nullptr;
     const std::string& reg = impl->single_face.registry();
     impl->single_is_jis_roman = reg.rfind("JISX0201", 0) == 0 || reg.empty();
-    impl->description = paths.single_byte.filename().string() + " + " +
-                        paths.double_byte.filename().string();
+    impl->description =
+        paths.single_byte.filename().string() + " + " + paths.double_byte.filename().string();
   }
   if (!paths.unicode.empty()) {
     if (!impl->unicode_face.open(impl->lib.handle, paths.unicode, true, error)) return nullptr;
@@ -311,7 +309,7 @@ void TextRenderer::draw(uint8_t* screen, int x, int y, std::string_view cp932, u
   const int row_end = static_cast<int>(std::clamp(screen_height - top, 0LL, 1LL * kCell));
   if (row_end <= row_begin) return;
   std::lock_guard lock(impl_->mutex);
-  long long cell_x = x;  // wide enough for any text length
+  long long cell_x = x; // wide enough for any text length
   for (std::size_t pos = 0; pos < cp932.size() && cell_x < screen_width;) {
     const std::size_t n = char_length(cp932, pos);
     const int width = n == 2 ? 16 : 8;
@@ -335,4 +333,4 @@ void TextRenderer::draw(uint8_t* screen, int x, int y, std::string_view cp932, u
   }
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

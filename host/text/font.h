@@ -17,13 +17,13 @@ namespace vistrell::host {
 // (single_byte + double_byte, both needed) or one Unicode font (unicode).
 // When both kinds are given, the pair is used.
 struct FontPaths {
-  std::filesystem::path single_byte;  // 8 x 16, JIS X 0201 (ASCII/roman + half-width katakana)
-  std::filesystem::path double_byte;  // 16 x 16, JIS X 0208
-  std::filesystem::path unicode;      // 16-pixel Unicode bitmap font (e.g. unifont_jp.otf)
+  std::filesystem::path single_byte; // 8 x 16, JIS X 0201 (ASCII/roman + half-width katakana)
+  std::filesystem::path double_byte; // 16 x 16, JIS X 0208
+  std::filesystem::path unicode;     // 16-pixel Unicode bitmap font (e.g. unifont_jp.otf)
 };
 
 class TextRenderer {
- public:
+public:
   // Screen memory layout: 240 rows of 256 bytes, 160 bytes of each visible.
   static constexpr int screen_width = 640;
   static constexpr int screen_height = 240;
@@ -64,9 +64,9 @@ class TextRenderer {
 
   struct Impl;
 
- private:
+private:
   explicit TextRenderer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -19,17 +19,19 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<uint8_t> packed_row(int width, int y, const LevelPixel& level) {
   std::vector<uint8_t> row((static_cast<std::size_t>(width) + 3) / 4, 0);
   for (int x = 0; x < width; ++x) {
-    row[static_cast<std::size_t>(x / 4)] |= static_cast<uint8_t>((level(x, y) & 3) << (2 * (x % 4)));
+    row[static_cast<std::size_t>(x / 4)] |=
+        static_cast<uint8_t>((level(x, y) & 3) << (2 * (x % 4)));
   }
   return row;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
-                                const BmpPixel& pixel) {
+std::vector<uint8_t> encode_bmp(int width, int height, int bits,
+                                const std::vector<uint32_t>& palette, const BmpPixel& pixel) {
   const uint32_t entries = bits == 24 ? 0u : (1u << bits);
-  const uint32_t stride = ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32) * 4;
+  const uint32_t stride =
+      ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32) * 4;
   const uint32_t offset = 54 + 4 * entries;
   const uint32_t data_size = stride * static_cast<uint32_t>(height);
   std::vector<uint8_t> out;
@@ -44,7 +46,7 @@ std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vect
   put32(out, static_cast<uint32_t>(height));
   put16(out, 1);
   put16(out, static_cast<uint32_t>(bits));
-  put32(out, 0);  // no compression
+  put32(out, 0); // no compression
   put32(out, data_size);
   put32(out, 2835);
   put32(out, 2835);
@@ -63,20 +65,20 @@ std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vect
       const uint32_t v = pixel(x, y);
       const auto ux = static_cast<std::size_t>(x);
       switch (bits) {
-        case 1:
-          row[ux / 8] |= static_cast<uint8_t>((v & 1) << (7 - ux % 8));
-          break;
-        case 4:
-          row[ux / 2] |= static_cast<uint8_t>((v & 15) << (ux % 2 == 0 ? 4 : 0));
-          break;
-        case 8:
-          row[ux] = static_cast<uint8_t>(v);
-          break;
-        default:
-          row[3 * ux] = static_cast<uint8_t>(v & 0xFF);
-          row[3 * ux + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-          row[3 * ux + 2] = static_cast<uint8_t>((v >> 16) & 0xFF);
-          break;
+      case 1:
+        row[ux / 8] |= static_cast<uint8_t>((v & 1) << (7 - ux % 8));
+        break;
+      case 4:
+        row[ux / 2] |= static_cast<uint8_t>((v & 15) << (ux % 2 == 0 ? 4 : 0));
+        break;
+      case 8:
+        row[ux] = static_cast<uint8_t>(v);
+        break;
+      default:
+        row[3 * ux] = static_cast<uint8_t>(v & 0xFF);
+        row[3 * ux + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        row[3 * ux + 2] = static_cast<uint8_t>((v >> 16) & 0xFF);
+        break;
       }
     }
     out.insert(out.end(), row.begin(), row.end());
@@ -126,7 +128,8 @@ std::vector<uint8_t> run_length_packets(const uint8_t* row, std::size_t size) {
   };
   while (i < size) {
     std::size_t run = 1;
-    while (i + run < size && run < 127 && row[i + run] == row[i]) ++run;
+    while (i + run < size && run < 127 && row[i + run] == row[i])
+      ++run;
     i += run;
     if (run >= 3) {
       flush_literal(i - run);
@@ -139,4 +142,4 @@ std::vector<uint8_t> run_length_packets(const uint8_t* row, std::size_t size) {
   return out;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

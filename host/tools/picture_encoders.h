@@ -19,8 +19,8 @@ using LevelPixel = std::function<uint8_t(int x, int y)>;
 
 // An uncompressed BMP file. `palette` holds 0xRRGGBB entries (2, 16 or
 // 256 of them are written for 1, 4 and 8 bits; missing ones are black).
-std::vector<uint8_t> encode_bmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
-                                const BmpPixel& pixel);
+std::vector<uint8_t> encode_bmp(int width, int height, int bits,
+                                const std::vector<uint32_t>& palette, const BmpPixel& pixel);
 
 enum class MgbCoding { raw = 0, run_length = 1 };
 
@@ -44,4 +44,4 @@ std::vector<uint8_t> encode_mgb_rows(int width, int height, MgbCoding coding, co
 // the most.
 std::vector<uint8_t> run_length_packets(const uint8_t* row, std::size_t size);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -18,8 +18,10 @@ namespace {
 KeyBinding program(uint16_t code) { return {KeyBinding::program_key, code}; }
 
 std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -32,7 +34,7 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
+} // namespace
 
 KeyMap::KeyMap() {
   for (const BuiltInKey& k : built_in_keys) {
@@ -56,10 +58,10 @@ void KeyMap::bind(SDL_Keycode key, KeyBinding binding) {
 
 std::optional<KeyBinding> binding_of(std::string_view target) {
   constexpr std::pair<std::string_view, KeyBinding::Kind> actions[] = {
-      {"NONE", KeyBinding::unbound}, {"FULLSCREEN", KeyBinding::fullscreen},
+      {"NONE", KeyBinding::unbound},      {"FULLSCREEN", KeyBinding::fullscreen},
       {"SNAPSHOT", KeyBinding::snapshot}, {"KEYS", KeyBinding::keys},
-      {"QUIT", KeyBinding::quit},       {"SMALLER", KeyBinding::smaller},
-      {"BIGGER", KeyBinding::bigger},   {"TINT", KeyBinding::tint},
+      {"QUIT", KeyBinding::quit},         {"SMALLER", KeyBinding::smaller},
+      {"BIGGER", KeyBinding::bigger},     {"TINT", KeyBinding::tint},
       {"ASPECT", KeyBinding::aspect},
   };
   for (const auto& [name, kind] : actions)
@@ -127,4 +129,4 @@ bool KeyMap::load(const std::filesystem::path& file, std::string* error) {
   return true;
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -6,7 +6,6 @@
 #include "host/host_only.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -21,21 +20,21 @@ struct KeyBinding {
     program_key,
     fullscreen,
     snapshot,
-    keys,     // shows the key overlay
-    quit,     // closes the program as closing the window does
-    smaller,  // window scale down
-    bigger,   // window scale up
-    tint,     // grey <-> greenish panel
-    aspect,   // panel rows once <-> twice
+    keys,    // shows the key overlay
+    quit,    // closes the program as closing the window does
+    smaller, // window scale down
+    bigger,  // window scale up
+    tint,    // grey <-> greenish panel
+    aspect,  // panel rows once <-> twice
     unbound
   };
   Kind kind = unbound;
-  uint16_t code = 0;  // program_key only
+  uint16_t code = 0; // program_key only
   bool operator==(const KeyBinding&) const = default;
 };
 
 class KeyMap {
- public:
+public:
   // The built-in bindings (see docs/window.md).
   KeyMap();
 
@@ -50,13 +49,12 @@ class KeyMap {
   bool load(const std::filesystem::path& file, std::string* error);
 
   // Every desktop key bound to a program key code (for the held-key state).
-  template <class Fn>
-  void for_each_key_of(uint16_t code, Fn&& fn) const {
+  template <class Fn> void for_each_key_of(uint16_t code, Fn&& fn) const {
     for (const auto& [key, binding] : bindings_)
       if (binding.kind == KeyBinding::program_key && binding.code == code) fn(key);
   }
 
- private:
+private:
   std::map<SDL_Keycode, KeyBinding> bindings_;
 };
 
@@ -65,4 +63,4 @@ class KeyMap {
 // SMALLER BIGGER TINT ASPECT) or NONE. nullopt: not a target.
 std::optional<KeyBinding> binding_of(std::string_view target);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -35,4 +35,4 @@ void convert_panel(const uint8_t* screen, const Palette& palette, uint32_t* pixe
   }
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -10,7 +10,7 @@
 
 namespace vistrell::host {
 
-using Palette = std::array<uint32_t, 4>;  // ARGB of levels 0 (white) .. 3 (black)
+using Palette = std::array<uint32_t, 4>; // ARGB of levels 0 (white) .. 3 (black)
 
 Palette palette_of(Tint tint);
 
@@ -19,4 +19,4 @@ Palette palette_of(Tint tint);
 void convert_panel(const uint8_t* screen, const Palette& palette, uint32_t* pixels,
                    int pitch_pixels);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -3,7 +3,6 @@
 #include "host/host_only.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +25,7 @@ using SdlTexturePtr = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
 
 // One initialised SDL subsystem (video, audio); quits it when dropped.
 class SdlSubsystem {
- public:
+public:
   // nullptr and *error set when SDL cannot start it.
   static std::unique_ptr<SdlSubsystem> start(uint32_t flags, std::string* error) {
     if (SDL_InitSubSystem(flags) != 0) {
@@ -39,14 +38,14 @@ class SdlSubsystem {
   SdlSubsystem(const SdlSubsystem&) = delete;
   SdlSubsystem& operator=(const SdlSubsystem&) = delete;
 
- private:
+private:
   explicit SdlSubsystem(uint32_t flags) : flags_(flags) {}
   uint32_t flags_;
 };
 
 // An opened audio device; closed when dropped.
 class SdlAudioDevice {
- public:
+public:
   explicit SdlAudioDevice(SDL_AudioDeviceID id) : id_(id) {}
   ~SdlAudioDevice() {
     if (id_ != 0) SDL_CloseAudioDevice(id_);
@@ -55,8 +54,8 @@ class SdlAudioDevice {
   SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
   SDL_AudioDeviceID id() const { return id_; }
 
- private:
+private:
   SDL_AudioDeviceID id_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

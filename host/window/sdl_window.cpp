@@ -79,15 +79,17 @@ void play_tones(void* player, Uint8* stream, int bytes) {
       std::span<int16_t>(reinterpret_cast<int16_t*>(stream), count));
 }
 
-}  // namespace
+} // namespace
 
 int scale_that_fits(int asked, int usable_w, int usable_h, Aspect aspect, std::string* note) {
-  const int fits = std::max(1, std::min(usable_w / panel_w, usable_h / (panel_h * rows_per_panel_row(aspect))));
+  const int fits =
+      std::max(1, std::min(usable_w / panel_w, usable_h / (panel_h * rows_per_panel_row(aspect))));
   if (asked <= 0) return fits;
   if (asked <= fits) return asked;
   if (note)
-    *note = "--scale " + std::to_string(asked) + " does not fit the desktop (" + std::to_string(usable_w) + " x " +
-            std::to_string(usable_h) + "); using " + std::to_string(fits);
+    *note = "--scale " + std::to_string(asked) + " does not fit the desktop (" +
+            std::to_string(usable_w) + " x " + std::to_string(usable_h) + "); using " +
+            std::to_string(fits);
   return fits;
 }
 
@@ -101,15 +103,14 @@ uint64_t rest_ms(const QueueState& state) {
   if (pause == 0 || state.idle_chain < resting_after) return pause;
   uint64_t rest = long_rest;
   if (state.next_deadline_ms)
-    rest = std::min(rest, *state.next_deadline_ms > state.now_ms ? *state.next_deadline_ms - state.now_ms
-                                                                 : uint64_t{0});
+    rest = std::min(rest, *state.next_deadline_ms > state.now_ms
+                              ? *state.next_deadline_ms - state.now_ms
+                              : uint64_t{0});
   return std::max(rest, pause);
 }
 
 WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
-    : options_(options),
-      keys_(std::move(keys)),
-      start_(std::chrono::steady_clock::now()) {}
+    : options_(options), keys_(std::move(keys)), start_(std::chrono::steady_clock::now()) {}
 
 WindowFrontend::~WindowFrontend() {
   if (window_) save_settings();
@@ -171,7 +172,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
 
   // Sound is welcome but not needed: without it tones are only traced.
   w->audio_ = SdlSubsystem::start(SDL_INIT_AUDIO, &why);
-  quiet_libraries();  // SDL may have loaded the audio library only now
+  quiet_libraries(); // SDL may have loaded the audio library only now
   if (w->audio_) {
     SDL_AudioSpec want{};
     want.freq = audio_rate;
@@ -208,7 +209,7 @@ void WindowFrontend::send_key(InputSink& sink, uint16_t code, bool shift, bool c
 }
 
 void WindowFrontend::request_close(InputSink& sink) {
-  if (close_in_this_pass_) return;  // the window's close and SDL's quit come as a pair
+  if (close_in_this_pass_) return; // the window's close and SDL's quit come as a pair
   close_in_this_pass_ = true;
   if (!close_sent_) {
     close_sent_ = true;
@@ -221,19 +222,34 @@ void WindowFrontend::request_close(InputSink& sink) {
 
 bool WindowFrontend::window_action(KeyBinding::Kind kind, InputSink& sink, bool& delivered) {
   switch (kind) {
-    case KeyBinding::fullscreen: toggle_fullscreen(); return true;
-    case KeyBinding::snapshot: take_snapshot(); return true;
-    case KeyBinding::keys: show_keys(); return true;
-    case KeyBinding::smaller: change_scale(-1); return true;
-    case KeyBinding::bigger: change_scale(+1); return true;
-    case KeyBinding::tint: toggle_tint(); return true;
-    case KeyBinding::aspect: toggle_aspect(); return true;
-    case KeyBinding::quit:
-      request_close(sink);
-      delivered = true;
-      return true;
-    case KeyBinding::program_key:
-    case KeyBinding::unbound: return false;
+  case KeyBinding::fullscreen:
+    toggle_fullscreen();
+    return true;
+  case KeyBinding::snapshot:
+    take_snapshot();
+    return true;
+  case KeyBinding::keys:
+    show_keys();
+    return true;
+  case KeyBinding::smaller:
+    change_scale(-1);
+    return true;
+  case KeyBinding::bigger:
+    change_scale(+1);
+    return true;
+  case KeyBinding::tint:
+    toggle_tint();
+    return true;
+  case KeyBinding::aspect:
+    toggle_aspect();
+    return true;
+  case KeyBinding::quit:
+    request_close(sink);
+    delivered = true;
+    return true;
+  case KeyBinding::program_key:
+  case KeyBinding::unbound:
+    return false;
   }
   return false;
 }
@@ -246,7 +262,8 @@ void WindowFrontend::show_keys() {
   }
   // Nowhere to draw it: the list goes to the terminal instead.
   std::cerr << "vistrell: no font to show the keys in the window; they are:\n";
-  for (const auto& line : overlay_lines()) std::cerr << line << "\n";
+  for (const auto& line : overlay_lines())
+    std::cerr << line << "\n";
 }
 
 void WindowFrontend::key_down(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered) {
@@ -255,7 +272,7 @@ void WindowFrontend::key_down(const SDL_KeyboardEvent& key, InputSink& sink, boo
   if (!key.repeat) tap_candidate_ = is_lone_modifier(sym) ? sym : SDLK_UNKNOWN;
   const bool modifier_alone = is_shift_or_ctrl(sym) || is_lone_modifier(sym);
   if (!key.repeat && sym == SDLK_q && (key.keysym.mod & KMOD_CTRL) != 0) {
-    request_close(sink);  // Ctrl+Q, whatever the key map says
+    request_close(sink); // Ctrl+Q, whatever the key map says
     delivered = true;
     return;
   }
@@ -302,38 +319,38 @@ void WindowFrontend::key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool&
 bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
   bool delivered = false;
   switch (event.type) {
-    case SDL_QUIT:
+  case SDL_QUIT:
+    request_close(sink);
+    delivered = true;
+    break;
+  case SDL_WINDOWEVENT:
+    if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
       request_close(sink);
       delivered = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        request_close(sink);
-        delivered = true;
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        force_present_ = true;
-      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        window_resized(event.window.data1, event.window.data2);
-        force_present_ = true;
-      } else if (event.window.event == SDL_WINDOWEVENT_MOVED) {
-        window_moved(event.window.data1, event.window.data2);
-      }
-      break;
-    case SDL_KEYDOWN:
-      key_down(event.key, sink, delivered);
-      break;
-    case SDL_KEYUP:
-      key_up(event.key, sink, delivered);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (in_hand_over_ && !back_sent_) {
-        back_sent_ = true;
-        sink.back(now_ms());
-        delivered = true;
-      }
-      break;
-    default:
-      break;
+    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      force_present_ = true;
+    } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      window_resized(event.window.data1, event.window.data2);
+      force_present_ = true;
+    } else if (event.window.event == SDL_WINDOWEVENT_MOVED) {
+      window_moved(event.window.data1, event.window.data2);
+    }
+    break;
+  case SDL_KEYDOWN:
+    key_down(event.key, sink, delivered);
+    break;
+  case SDL_KEYUP:
+    key_up(event.key, sink, delivered);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    if (in_hand_over_ && !back_sent_) {
+      back_sent_ = true;
+      sink.back(now_ms());
+      delivered = true;
+    }
+    break;
+  default:
+    break;
   }
   return delivered;
 }
@@ -341,7 +358,8 @@ bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
 bool WindowFrontend::handle_pending(InputSink& sink) {
   bool delivered = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) delivered = handle(event, sink) || delivered;
+  while (SDL_PollEvent(&event) != 0)
+    delivered = handle(event, sink) || delivered;
   return delivered;
 }
 
@@ -352,7 +370,8 @@ bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
     if (!timeout_ms)
       got = SDL_WaitEvent(&event);
     else
-      got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
+      got =
+          SDL_WaitEventTimeout(&event, static_cast<int>(std::min<uint64_t>(*timeout_ms, 1u << 30)));
     bool delivered = got != 0 && handle(event, sink);
     return handle_pending(sink) || delivered;
   }
@@ -371,7 +390,7 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   bool delivered = handle_pending(sink);
   update_title(state);
 
-  std::optional<uint64_t> until;  // nullopt: until input
+  std::optional<uint64_t> until; // nullopt: until input
   uint64_t now = now_ms();
   if (state.empty) {
     until = state.next_deadline_ms;
@@ -484,11 +503,11 @@ bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const 
 
 void WindowFrontend::draw_shell_screen() {
   if (!shell_screen_) shell_screen_ = std::make_unique<ScreenMemory>();
-  shell_screen_->fill(0x55);  // light grey everywhere
+  shell_screen_->fill(0x55); // light grey everywhere
   if (const TextRenderer* font = text()) {
     const int x = (panel_w - TextRenderer::text_width(shell_line)) / 2;
-    font->draw(shell_screen_->data(), x, (panel_h - TextRenderer::cell_height) / 2,
-                      shell_line, 3, std::nullopt);
+    font->draw(shell_screen_->data(), x, (panel_h - TextRenderer::cell_height) / 2, shell_line, 3,
+               std::nullopt);
   } else {
     // No font: a dark bar where the line would be.
     for (int y = 112; y < 128; ++y)
@@ -578,4 +597,4 @@ void WindowFrontend::notice(const std::string& text) {
   set_title(facts);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -5,7 +5,6 @@
 #include "host/host_only.h"
 
 #include <SDL.h>
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -40,7 +39,7 @@ int scale_that_fits(int asked, int usable_w, int usable_h, Aspect aspect, std::s
 uint64_t rest_ms(const QueueState& state);
 
 class WindowFrontend final : public Frontend {
- public:
+public:
   // See make_window_frontend.
   static std::unique_ptr<WindowFrontend> open(const WindowOptions& options, KeyMap keys,
                                               std::string* error);
@@ -71,7 +70,7 @@ class WindowFrontend final : public Frontend {
   WindowSettings settings_now() const;
   const WindowSettings& changed_settings() const { return changed_; }
 
- private:
+private:
   WindowFrontend(const WindowOptions& options, KeyMap keys);
 
   // Handles one event; true when it delivered something into the sink.
@@ -133,8 +132,8 @@ class WindowFrontend final : public Frontend {
   int scale_ = 1;
   uint64_t frame_ms_ = 17;
 
-  const uint8_t* program_screen_ = nullptr;  // the shell's, as the last pump saw it
-  std::array<uint8_t, screen_bytes> presented_{};  // what the window shows now
+  const uint8_t* program_screen_ = nullptr;       // the shell's, as the last pump saw it
+  std::array<uint8_t, screen_bytes> presented_{}; // what the window shows now
   bool presented_valid_ = false;
   bool force_present_ = false;
   bool present_pending_ = false;
@@ -144,25 +143,25 @@ class WindowFrontend final : public Frontend {
   bool in_hand_over_ = false;
   bool back_sent_ = false;
   std::unique_ptr<ScreenMemory> shell_screen_;
-  std::unique_ptr<TextRenderer> text_;  // the host's font, for the shell screen and the overlay
+  std::unique_ptr<TextRenderer> text_; // the host's font, for the shell screen and the overlay
   bool text_tried_ = false;
   KeyOverlay overlay_;
 
-  WindowSettings file_settings_;  // as the settings file had them
-  WindowSettings changed_;        // what the user changed in the window
+  WindowSettings file_settings_; // as the settings file had them
+  WindowSettings changed_;       // what the user changed in the window
   bool fullscreen_ = false;
-  SDL_Rect windowed_{};           // where the window was before fullscreen
+  SDL_Rect windowed_{}; // where the window was before fullscreen
 
   TitleFacts title_facts_;
   PauseSense pause_;
-  uint64_t script_seen_ = 0;      // PlayingScript::seen of title_facts_.script
+  uint64_t script_seen_ = 0; // PlayingScript::seen of title_facts_.script
   std::string notice_;
   uint64_t notice_until_ms_ = 0;
 
   bool close_sent_ = false;
   bool close_in_this_pass_ = false;
-  SDL_Keycode tap_candidate_ = SDLK_UNKNOWN;  // a lone modifier key, sent on release
+  SDL_Keycode tap_candidate_ = SDLK_UNKNOWN; // a lone modifier key, sent on release
   std::string last_snapshot_;
 };
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

@@ -12,4 +12,4 @@ std::unique_ptr<Frontend> make_window_frontend(const WindowOptions& options, std
   return WindowFrontend::open(options, std::move(keys), error);
 }
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

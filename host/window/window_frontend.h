@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "host/window/window_options.h"
 #include "host/frontend/frontend.h"
+#include "host/window/window_options.h"
 
 namespace vistrell::host {
 
@@ -17,4 +17,4 @@ namespace vistrell::host {
 // bad ("keymap FILE:LINE: ..."). Only one window frontend lives at a time.
 std::unique_ptr<Frontend> make_window_frontend(const WindowOptions& options, std::string* error);
 
-}  // namespace vistrell::host
+} // namespace vistrell::host

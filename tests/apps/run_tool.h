@@ -2,17 +2,15 @@
 // standard output and standard error, through files in a temp folder.
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace tool_test {
@@ -25,7 +23,8 @@ struct ToolRun {
 
 inline std::string quoted(const std::string& s) {
   std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  for (char c : s)
+    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
@@ -37,7 +36,8 @@ inline std::string slurp(const std::filesystem::path& p) {
 inline ToolRun run_tool(const std::string& tool, const std::vector<std::string>& args,
                         const std::filesystem::path& folder) {
   std::string command = quoted(std::string(VISTRELL_BINARY_DIR) + "/apps/" + tool);
-  for (const std::string& a : args) command += " " + quoted(a);
+  for (const std::string& a : args)
+    command += " " + quoted(a);
   const auto out = folder / "stdout.txt";
   const auto err = folder / "stderr.txt";
   command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
@@ -53,7 +53,7 @@ inline ToolRun run_tool(const std::string& tool, const std::vector<std::string>&
 // growing at `bytes` (a full disk, in effect): writes past it fail instead
 // of raising SIGXFSZ.
 class FileSizeLimit {
- public:
+public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     rlimit limit = saved_;
@@ -68,7 +68,7 @@ class FileSizeLimit {
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
- private:
+private:
   rlimit saved_{};
   void (*old_handler_)(int) = nullptr;
 };
@@ -76,7 +76,8 @@ class FileSizeLimit {
 // The names in a folder, for checking that no temporary file is left.
 inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,15 +1,14 @@
 // Every source keeps to the layers of docs/architecture.md: it includes
 // only its own folder and the folders its row names, and every source of
 // the program includes device/forbidden.h last.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,8 @@ std::map<std::string, std::set<std::string>> read_layers() {
     std::string list = m[2];
     std::replace(list.begin(), list.end(), ',', ' ');
     std::istringstream words(list);
-    for (std::string w; words >> w;) uses.insert(w);
+    for (std::string w; words >> w;)
+      uses.insert(w);
   }
   return layers;
 }
@@ -83,13 +83,15 @@ TEST(Boundary, TheLayerTableNamesFoldersThatExist) {
   ASSERT_GE(layers.size(), 10u);
   for (const auto& [folder, uses] : layers) {
     EXPECT_TRUE(fs::is_directory(source_root / folder)) << folder;
-    for (const std::string& u : uses) EXPECT_TRUE(layers.count(u)) << folder << " uses " << u;
+    for (const std::string& u : uses)
+      EXPECT_TRUE(layers.count(u)) << folder << " uses " << u;
   }
 }
 
 TEST(Boundary, EveryFolderWithCodeHasARow) {
   const auto layers = read_layers();
-  for (const char* top : {"device", "state", "shell", "images", "display", "player", "frame", "host"})
+  for (const char* top :
+       {"device", "state", "shell", "images", "display", "player", "frame", "host"})
     for (const fs::path& file : sources_below(source_root / top)) {
       const std::string relative = fs::relative(file, source_root).generic_string();
       const std::string folder = folder_of(layers, relative);
@@ -112,8 +114,8 @@ TEST(Boundary, SourcesIncludeOnlyWhatTheirRowAllows) {
         const std::string target = folder_of(layers, inc.path);
         EXPECT_FALSE(target.empty()) << where << " (not a layered folder)";
         if (target.empty() || target == folder) continue;
-        EXPECT_TRUE(uses.count(target)) << where << " (" << folder << "/ may not use " << target
-                                        << "/)";
+        EXPECT_TRUE(uses.count(target))
+            << where << " (" << folder << "/ may not use " << target << "/)";
       }
     }
   }

@@ -3,28 +3,27 @@
 // scripts and MGB pictures into it, and helpers that read the trace.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "frame/main.h"
-#include "state/state.h"
-#include "host/platform/handheld_platform.h"
-#include "host/machine/machine.h"
 #include "device/platform.h"
+#include "frame/main.h"
+#include "host/machine/machine.h"
+#include "host/platform/handheld_platform.h"
+#include "host/services/shell_calls.h"
 #include "shell/shell.h"
+#include "state/state.h"
+#include "tests/support/program_loop.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/trace_counts.h"
-#include "host/services/shell_calls.h"
-#include "tests/support/program_loop.h"
 
 namespace frame_test {
 
@@ -72,7 +71,7 @@ inline int32_t overriding_gate(void* context, uint32_t call_word, const shell_ar
 }
 
 class FrameTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     reset_program_state();
     fs::create_directories(host_path("DATA/VISTRELL"));
@@ -103,7 +102,9 @@ class FrameTest : public ::testing::Test {
 
   fs::path host_path(const std::string& relative) { return drives_.path('d', relative); }
 
-  void write(const std::string& relative, const std::string& bytes) { drives_.write('d', relative, bytes); }
+  void write(const std::string& relative, const std::string& bytes) {
+    drives_.write('d', relative, bytes);
+  }
   std::string read(const std::string& relative) { return drives_.read('d', relative); }
   bool exists(const std::string& relative) { return fs::exists(host_path(relative)); }
 
@@ -122,7 +123,9 @@ class FrameTest : public ::testing::Test {
   }
   // The memory file with that version and slot (the title screen is not
   // shown when the version is the program's, 12).
-  void write_memory(int version_number, int slot) { drives_.write_memory('d', version_number, slot); }
+  void write_memory(int version_number, int slot) {
+    drives_.write_memory('d', version_number, slot);
+  }
   std::string memory_file() { return drives_.read_memory('d'); }
 
   // A raw MGB picture of width x height in one grey level.

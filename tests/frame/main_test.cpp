@@ -11,8 +11,8 @@ namespace frame_test {
 namespace {
 
 // The services of the frame's own start-up and shut-down.
-const std::vector<uint16_t> frame_services = {104, 97, 10, 6, 156, 16, 31, 43, 128,
-                                              130, 132, 178, 11, 98, 129, 4};
+const std::vector<uint16_t> frame_services = {104, 97,  10,  6,   156, 16, 31,  43,
+                                              128, 130, 132, 178, 11,  98, 129, 4};
 
 class FrameMain : public FrameTest {};
 
@@ -24,15 +24,15 @@ TEST_F(FrameMain, StartsAndEndsInOrderAndWritesTheMemoryFileLast) {
 
   EXPECT_EQ(run_program(), 0);
 
-  const std::vector<uint16_t> expected = {104, 97, 10, 6, 156, 16, 31, 43, 128, 130, 132, 178,
-                                          104, 129, 4, 11, 98, 104, 178};
+  const std::vector<uint16_t> expected = {104, 97,  10,  6,   156, 16, 31, 43,  128, 130,
+                                          132, 178, 104, 129, 4,   11, 98, 104, 178};
   EXPECT_EQ(services_among(frame_services), expected);
 
   const auto levels = trace().calls(104);
   ASSERT_EQ(levels.size(), 3u);
-  EXPECT_EQ(levels[0].number(0), 2);                 // device_level
+  EXPECT_EQ(levels[0].number(0), 2); // device_level
   EXPECT_EQ(levels[1].number(0), 2);
-  EXPECT_EQ(levels[2].number(0), levels[0].result);  // the level found at start
+  EXPECT_EQ(levels[2].number(0), levels[0].result); // the level found at start
   const auto switches = trace().calls(178);
   ASSERT_EQ(switches.size(), 2u);
   EXPECT_EQ(switches[0].number(0), 1);

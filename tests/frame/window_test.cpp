@@ -1,20 +1,18 @@
 // The window procedure: the arrows' moves on the span, the tick chain with
 // its timer, automatic scrolling, the function keys, sections, the title
 // key and the hand-overs to the shell.
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "frame/main.h"
-#include "state/state.h"
 #include "frame/window.h"
 #include "host/frontend/input.h"
+#include "state/state.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/program_loop.h"
 
 namespace frame_test {
 namespace {
-
 
 class WindowProcedure : public FrameTest {};
 
@@ -24,10 +22,10 @@ struct ArrowCase {
   bool shift;
   int16_t from_timer;
   uint16_t wrap;
-  int16_t low, high;    // span bounds on the key's axis
-  int16_t span;         // span_w or span_h
-  int16_t auto_step;    // auto_dx or auto_dy
-  int16_t auto_steps;   // auto_x_steps or auto_y_steps
+  int16_t low, high;  // span bounds on the key's axis
+  int16_t span;       // span_w or span_h
+  int16_t auto_step;  // auto_dx or auto_dy
+  int16_t auto_steps; // auto_x_steps or auto_y_steps
   int16_t start, expected;
   bool repaint;
 };
@@ -47,13 +45,11 @@ const ArrowCase arrow_cases[] = {
     {"Shift on a span of 41 steps 40", KEY_LEFT, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
     {"Shift Up on a span of 41", KEY_UP, true, 0, 0, 0, 1000, 41, 0, 0, 100, 60, true},
     {"wrap Up is not cut", KEY_UP, false, 0, 2, 0, 303, 303, 0, 0, 0, 302, true},
-    {"timer Right passes the edge", KEY_RIGHT, false, 1, 0, 0, 1000, 1000, 8, 3, 360, 368,
-     false},
-    {"timer Left meets -10000", KEY_LEFT, false, 1, 1, 0, 650, 650, -6, 2, -9998, -10000,
-     false},
+    {"timer Right passes the edge", KEY_RIGHT, false, 1, 0, 0, 1000, 1000, 8, 3, 360, 368, false},
+    {"timer Left meets -10000", KEY_LEFT, false, 1, 1, 0, 650, 650, -6, 2, -9998, -10000, false},
     {"timer Down meets 10000", KEY_DOWN, false, 1, 0, 0, 300, 300, 5, 1, 9998, 10000, false},
-    {"key of a scrolling axis takes its step", KEY_RIGHT, false, 0, 0, 0, 2000, 2000, 6, 5, 0,
-     6, false},
+    {"key of a scrolling axis takes its step", KEY_RIGHT, false, 0, 0, 0, 2000, 2000, 6, 5, 0, 6,
+     false},
 };
 
 TEST_F(WindowProcedure, ArrowsMoveFreelyWrapClampAndMeetTheLimits) {
@@ -76,7 +72,8 @@ TEST_F(WindowProcedure, ArrowsMoveFreelyWrapClampAndMeetTheLimits) {
     if (c.shift) {
       // Shift reaches the key state only through a real key message.
       machine_->headless()->add_event(key_at(machine_->shell().now_ms(), c.key, true));
-      vistrell::test::run_loop_for(*machine_, 100); // also drains the repaints queued by earlier cases
+      vistrell::test::run_loop_for(*machine_,
+                                   100); // also drains the repaints queued by earlier cases
     } else {
       EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, c.key, 0, c.from_timer), 0);
     }
@@ -100,10 +97,13 @@ TEST_F(WindowProcedure, MessagesItDoesNotHandleGoToDefaultHandling) {
   window_procedure(window, MSG_KEY_DOWN, 0x41, 0, 0); // a key without a command
   const auto defaults = trace().calls(8);
   ASSERT_EQ(defaults.size(), 4u);
-  const int64_t expected[4][4] = {{window, 0x503, 0, 5}, {window, 0x505, 9, 6},
-                                  {window, 0x200, 3, 4}, {window, 0x100, 0x41, 0}};
+  const int64_t expected[4][4] = {{window, 0x503, 0, 5},
+                                  {window, 0x505, 9, 6},
+                                  {window, 0x200, 3, 4},
+                                  {window, 0x100, 0x41, 0}};
   for (size_t i = 0; i < 4; ++i)
-    for (size_t a = 0; a < 4; ++a) EXPECT_EQ(defaults[i].number(a), expected[i][a]);
+    for (size_t a = 0; a < 4; ++a)
+      EXPECT_EQ(defaults[i].number(a), expected[i][a]);
 }
 
 TEST_F(WindowProcedure, DefaultResultsComeBackUnchangedThroughTheCallback) {
@@ -113,9 +113,12 @@ TEST_F(WindowProcedure, DefaultResultsComeBackUnchangedThroughTheCallback) {
   const struct {
     uint16_t message, wparam;
     int32_t result;
-  } cases[] = {{0x200, 3, -0x12345678},   {MSG_SHELL_503, 0, -0x12345678},
-               {MSG_SHELL_505, 9, -0x12345678}, {MSG_KEY_DOWN, 0x41, -0x12345678},
-               {MSG_SHELL_503, 9, 0},     {MSG_SHELL_505, 0, 0},
+  } cases[] = {{0x200, 3, -0x12345678},
+               {MSG_SHELL_503, 0, -0x12345678},
+               {MSG_SHELL_505, 9, -0x12345678},
+               {MSG_KEY_DOWN, 0x41, -0x12345678},
+               {MSG_SHELL_503, 9, 0},
+               {MSG_SHELL_505, 0, 0},
                {MSG_COMMAND, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -167,10 +170,11 @@ TEST_F(WindowProcedure, TicksRunLinesAndWaitForTheTimerAndEnterResumesAPause) {
 TEST_F(WindowProcedure, KeysOnAPausedScriptKeepOneChainOfTicks) {
   struct Case {
     const char* name;
-    uint16_t key, other;  // pressed in turn
+    uint16_t key, other; // pressed in turn
   };
-  for (const Case& c : {Case{"Enter", KEY_ENTER, KEY_ENTER}, Case{"Page Down and Up", KEY_PAGE_DOWN, KEY_PAGE_UP},
-                        Case{"F1", KEY_F1, KEY_F1}}) {
+  for (const Case& c :
+       {Case{"Enter", KEY_ENTER, KEY_ENTER}, Case{"Page Down and Up", KEY_PAGE_DOWN, KEY_PAGE_UP},
+        Case{"F1", KEY_F1, KEY_F1}}) {
     SCOPED_TRACE(c.name);
     reset_program_state();
     write_mgb("DATA/VISTRELL/P.MGB", 640, 240, 2);
@@ -179,7 +183,8 @@ TEST_F(WindowProcedure, KeysOnAPausedScriptKeepOneChainOfTicks) {
     options_ = MachineOptions{};
     options_.drives['D'] = drives_.drive('d');
     options_.text = false;
-    for (uint64_t i = 0; i < 100; ++i) options_.events.push_back(key_at(1000 + 10 * i, i % 2 ? c.other : c.key));
+    for (uint64_t i = 0; i < 100; ++i)
+      options_.events.push_back(key_at(1000 + 10 * i, i % 2 ? c.other : c.key));
     options_.events.push_back(key_at(3000, KEY_HOME));
     options_.events.push_back(back_at(3200));
     options_.until_ms = 3500;
@@ -187,7 +192,7 @@ TEST_F(WindowProcedure, KeysOnAPausedScriptKeepOneChainOfTicks) {
     ASSERT_EQ(run_program(), 0);
     const auto hand_overs = trace().calls(141);
     ASSERT_EQ(hand_overs.size(), 1u);
-    EXPECT_LE(hand_overs[0].t_ms, 3002u);  // behind at most the one tick on its way
+    EXPECT_LE(hand_overs[0].t_ms, 3002u); // behind at most the one tick on its way
     if (script_file != nullptr) file_close(script_file);
     script_file = nullptr;
     machine_.reset();
@@ -205,11 +210,12 @@ TEST_F(WindowProcedure, AutomaticScrollStepsOnTheTimerPastTheSpan) {
   // (the span is empty, the steps pass it).
   const auto starts = trace().calls(32);
   ASSERT_EQ(starts.size(), 3u);
-  for (const auto& s : starts) EXPECT_EQ(s.number(2), 100);
+  for (const auto& s : starts)
+    EXPECT_EQ(s.number(2), 100);
   EXPECT_EQ(view_x, 12);
   EXPECT_EQ(auto_dx, 0);
   EXPECT_EQ(auto_x_steps, 0);
-  EXPECT_EQ(paused, 1); // the "-k" after the scroll
+  EXPECT_EQ(paused, 1);      // the "-k" after the scroll
   EXPECT_EQ(repaints(), 0u); // automatic steps draw through the viewport copy
 }
 
@@ -251,7 +257,7 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
     script_file = c.script ? file_open(path.c_str(), "r") : nullptr;
     busy = c.busy, title_shown = c.title, battery_shown = c.battery, paused = c.paused;
     timer_armed = c.timer_armed;
-    tick_on_its_way = 0;  // the message handled is the only one queued
+    tick_on_its_way = 0; // the message handled is the only one queued
     auto_x_steps = c.x_steps, auto_dx = c.dx, auto_interval = 70;
     auto_y_steps = auto_dy = 0;
     view_x = view_y = 0;
@@ -297,8 +303,8 @@ TEST_F(WindowProcedure, TickRoutineStepsForEachState) {
 TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefused) {
   make_machine();
   const uint16_t window = make_program_window();
-  main_window = 0; // as during start-up
-  tick_on_its_way = 0;  // as before the window's first create
+  main_window = 0;     // as during start-up
+  tick_on_its_way = 0; // as before the window's first create
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
   const std::vector<uint16_t> expected = {156, 3};
@@ -309,7 +315,7 @@ TEST_F(WindowProcedure, CreatePostsTheFirstTickToTheWindowGivenAndATonesWhenRefu
   EXPECT_EQ(trace().records()[1].number(1), 0x401);
   EXPECT_EQ(error_tones(), 0u);
 
-  tick_on_its_way = 0;  // the first tick was never handed out here
+  tick_on_its_way = 0; // the first tick was never handed out here
   override_service(3, 0);
   EXPECT_EQ(window_procedure(window, MSG_CREATE, 0, 0, 0), 0);
   EXPECT_EQ(error_tones(), 1u);
@@ -339,7 +345,7 @@ TEST_F(WindowProcedure, ArrowAndFunctionKeysDismissTheTitleAndFunctionKeysStopTh
     SCOPED_TRACE(c.name);
     std::strcpy(list_path, c.list ? (list_dos + "VISTRELL.TXT").c_str() : "");
     title_shown = 1, battery_shown = 1, timer_armed = c.timer, paused = 1;
-    tick_on_its_way = 0;  // no tick queued: the keys start the chain
+    tick_on_its_way = 0; // no tick queued: the keys start the chain
     auto_dx = 4, auto_x_steps = 2;
     left_bound = 0, right_bound = 1000, view_x = 0;
     if (c.key == KEY_LEFT) auto_dx = 0, auto_x_steps = 0;
@@ -371,7 +377,8 @@ TEST_F(WindowProcedure, EscGreysTheScreenBeforeTheHandOver) {
   override_service(103, 1);
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ESC, 0, 0), 0);
-  for (size_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(machine_->screen()[i], 0x55) << i;
+  for (size_t i = 0; i < SCREEN_BYTES; ++i)
+    ASSERT_EQ(machine_->screen()[i], 0x55) << i;
   const std::vector<uint16_t> expected = {133, 104, 178, 178, 104, 132, 3};
   EXPECT_EQ(services_among({3, 104, 132, 133, 178}), expected);
   EXPECT_EQ(busy, 0);
@@ -459,7 +466,7 @@ TEST_F(WindowProcedure, EnterHidesTheTitleAndResumesButKeepsTheScrollUntilPresse
   const uint16_t window = make_program_window();
   title_shown = 1;
   paused = 1;
-  tick_on_its_way = 0;  // the window's first tick is not queued here
+  tick_on_its_way = 0; // the window's first tick is not queued here
   auto_dx = 4, auto_x_steps = 3, auto_interval = 100;
   trace().clear();
   EXPECT_EQ(window_procedure(window, MSG_KEY_DOWN, KEY_ENTER, 0, 0), 0);
@@ -501,9 +508,8 @@ TEST_F(WindowProcedure, HandOversGiveTheMachineAwayAndTakeItBackInOrder) {
 
   const size_t from = first_of(133);
   ASSERT_LT(from, trace().records().size());
-  const std::vector<uint16_t> expected = {133, 104, 178, 103, 178, 104, 132,
-                                          104, 178, 141, 178, 104,
-                                          104, 178}; // the last two: shut-down
+  const std::vector<uint16_t> expected = {133, 104, 178, 103, 178, 104, 132, 104,
+                                          178, 141, 178, 104, 104, 178}; // the last two: shut-down
   EXPECT_EQ(services_among({133, 103, 141, 132, 104, 178}, from), expected);
   // Device levels and switch positions in the hand-overs' order.
   std::vector<int64_t> args;
@@ -542,8 +548,8 @@ TEST_F(WindowProcedure, RefusedHandOverSoundsOneToneAndEndsNormally) {
 }
 
 TEST_F(WindowProcedure, EscAndTitleKeyNeedAMovieListAndHomeDoesNot) {
-  options_.events = {key_at(100, KEY_ESC), key_at(150, KEY_TITLE),
-                     key_at(200, KEY_HOME), back_at(400)};
+  options_.events = {key_at(100, KEY_ESC), key_at(150, KEY_TITLE), key_at(200, KEY_HOME),
+                     back_at(400)};
   options_.until_ms = 600;
   make_machine();
   ASSERT_EQ(run_program(), 0);

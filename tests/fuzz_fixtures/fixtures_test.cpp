@@ -1,12 +1,11 @@
 // Inputs the fuzz targets found or that mark their edges, each replayed
 // through the target's own entry; every one must come back clean (and, in
 // the sanitizer build, without a report).
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>

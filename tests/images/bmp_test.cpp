@@ -1,10 +1,8 @@
 // The BMP loader: grey levels, the palette rules, row conversion at each
 // depth, the cuts to the store's width and capacity, and every refusal.
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <cstring>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 
 #include "images/bmp.h"
@@ -58,12 +56,14 @@ TEST_F(BmpTest, TwentyFourBitPixelsFollowTheFormula) {
   s.bits = 24;
   for (int r = 0; r < s.height; ++r) {
     Bytes row(static_cast<size_t>(3 * s.width));
-    for (uint8_t& v : row) v = static_cast<uint8_t>(random());
+    for (uint8_t& v : row)
+      v = static_cast<uint8_t>(random());
     s.rows_top_down.push_back(row);
   }
   // A row of pure greys on both sides of each threshold.
   const uint8_t greys[] = {79, 80, 159, 160, 223, 224};
-  for (size_t i = 0; i < 64; ++i) std::memset(&s.rows_top_down[0][3 * i], greys[i % 6], 3);
+  for (size_t i = 0; i < 64; ++i)
+    std::memset(&s.rows_top_down[0][3 * i], greys[i % 6], 3);
   ASSERT_EQ(load_picture(write("RGB.BMP", make_bmp(s)).c_str()), 0);
   ASSERT_EQ(image_width, 64);
   ASSERT_EQ(image_height, 9);
@@ -130,7 +130,8 @@ struct ColoursUsedCase {
 };
 void PrintTo(const ColoursUsedCase& c, std::ostream* out) { *out << c.name; }
 
-class ColoursUsedTest : public PictureTest, public ::testing::WithParamInterface<ColoursUsedCase> {};
+class ColoursUsedTest : public PictureTest,
+                        public ::testing::WithParamInterface<ColoursUsedCase> {};
 
 TEST_P(ColoursUsedTest, DecidesTheTableLength) {
   const ColoursUsedCase& c = GetParam();
@@ -165,7 +166,8 @@ TEST_F(BmpTest, TwentyFourBitWithoutTableClearsTheGreyMap) {
   s.bits = 24;
   s.rows_top_down = {Bytes(12, 0)};
   ASSERT_EQ(load_picture(write("NOTAB.BMP", make_bmp(s)).c_str()), 0);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(grey_map[i], 0) << i;
+  for (int i = 0; i < 256; ++i)
+    ASSERT_EQ(grey_map[i], 0) << i;
 }
 
 // Widths around the row-unit borders and the 4096 cut: the stored width,
@@ -178,9 +180,9 @@ struct WidthCase {
 };
 
 TEST_F(BmpTest, WidthsAtTheBorders) {
-  const WidthCase cases[] = {{3, 8, 3, 0},        {4, 8, 4, 1},       {7, 1, 7, 0},
-                             {8, 1, 8, 2},        {642, 8, 642, 160}, {1024, 4, 1024, 256},
-                             {1025, 8, 1025, 256}, {2049, 24, 2049, 512}, {4096, 1, 4096, 1024},
+  const WidthCase cases[] = {{3, 8, 3, 0},           {4, 8, 4, 1},          {7, 1, 7, 0},
+                             {8, 1, 8, 2},           {642, 8, 642, 160},    {1024, 4, 1024, 256},
+                             {1025, 8, 1025, 256},   {2049, 24, 2049, 512}, {4096, 1, 4096, 1024},
                              {5000, 24, 4096, 1024}, {4100, 8, 4096, 1024}};
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "width " << c.width << " bits " << c.bits);
@@ -200,7 +202,8 @@ TEST_F(BmpTest, WidthsAtTheBorders) {
     EXPECT_EQ(image_width, c.stored);
     EXPECT_EQ(image_height, 2);
     for (int r = 0; r < 2; ++r) {
-      for (size_t i = 0; i < c.written; ++i) ASSERT_EQ(row_of(r)[i], 0xFF) << i;
+      for (size_t i = 0; i < c.written; ++i)
+        ASSERT_EQ(row_of(r)[i], 0xFF) << i;
       if (c.written < static_cast<size_t>(row_units_of(image_width)) * 256) {
         EXPECT_EQ(row_of(r)[c.written], 0x5A);
       }
@@ -217,12 +220,14 @@ TEST_F(BmpTest, TallPictureKeepsItsTopRows) {
   s.bits = 8;
   s.palette = level_palette();
   s.colours_used = 4;
-  for (int r = 0; r < s.height; ++r) s.rows_top_down.push_back(Bytes(2000, static_cast<uint8_t>(r % 4)));
+  for (int r = 0; r < s.height; ++r)
+    s.rows_top_down.push_back(Bytes(2000, static_cast<uint8_t>(r % 4)));
   ASSERT_EQ(load_picture(write("TALL.BMP", make_bmp(s)).c_str()), 0);
   EXPECT_EQ(image_width, 2000);
   EXPECT_EQ(image_height, 504);
   EXPECT_EQ(row_of(0), banks[0]);
-  for (int r : {0, 1, 125, 126, 127, 503}) EXPECT_EQ(row_of(r)[499], (r % 4) * 0x55) << r;
+  for (int r : {0, 1, 125, 126, 127, 503})
+    EXPECT_EQ(row_of(r)[499], (r % 4) * 0x55) << r;
 }
 
 // A scratch buffer too small for a whole row gives the same picture, read
@@ -235,18 +240,21 @@ TEST_F(BmpTest, SmallScratchReadsGroupByGroup) {
   s.bits = 24;
   for (int r = 0; r < 3; ++r) {
     Bytes row(3300);
-    for (uint8_t& v : row) v = static_cast<uint8_t>(random());
+    for (uint8_t& v : row)
+      v = static_cast<uint8_t>(random());
     s.rows_top_down.push_back(row);
   }
   const Bytes file = make_bmp(s);
   ASSERT_EQ(load_picture(write("A.BMP", file).c_str()), 0);
   std::vector<Bytes> whole;
-  for (int r = 0; r < 3; ++r) whole.emplace_back(row_of(r), row_of(r) + 275);
+  for (int r = 0; r < 3; ++r)
+    whole.emplace_back(row_of(r), row_of(r) + 275);
 
   start(256 + 4 * 64512 + 3072); // 3072 bytes: less than the 3300 used
   ASSERT_EQ(scratch_size, 3072);
   ASSERT_EQ(load_picture(write("A.BMP", file).c_str()), 0);
-  for (int r = 0; r < 3; ++r) EXPECT_EQ(Bytes(row_of(r), row_of(r) + 275), whole[static_cast<size_t>(r)]);
+  for (int r = 0; r < 3; ++r)
+    EXPECT_EQ(Bytes(row_of(r), row_of(r) + 275), whole[static_cast<size_t>(r)]);
 }
 
 TEST_F(BmpTest, LargerHeadersPlaceTheTableAfterThem) {
@@ -341,7 +349,8 @@ TEST_F(BmpTest, WithoutBanksTheTableIsReadEntryByEntry) {
   s.colours_used = 4;
   s.rows_top_down = {{0, 1, 2, 3}};
   EXPECT_EQ(load_picture(write("NOBANK.BMP", make_bmp(s)).c_str()), 1);
-  for (int i = 0; i < 256; ++i) ASSERT_EQ(grey_map[i], i < 4 ? i : 0) << i;
+  for (int i = 0; i < 256; ++i)
+    ASSERT_EQ(grey_map[i], i < 4 ? i : 0) << i;
   EXPECT_EQ(image_width, 4);
   EXPECT_EQ(image_height, 0);
 }

@@ -1,10 +1,9 @@
 // The BMP files of the shared corpus, written by a tool from elsewhere:
 // every file loads or is refused without harm, and the good 1-, 4-, 8- and
 // 24-bit files load with the levels that their own bytes give.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <set>
 
@@ -26,7 +25,8 @@ Bytes read_file(const fs::path& path) {
 
 uint32_t le(const Bytes& b, size_t at, int bytes) {
   uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b.at(at + static_cast<size_t>(i));
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | b.at(at + static_cast<size_t>(i));
   return v;
 }
 
@@ -49,9 +49,12 @@ int level_from_file(const Bytes& f, int x, int y) {
   };
   const size_t ux = static_cast<size_t>(x);
   switch (bits) {
-  case 24: return grey(f.at(row + 3 * ux), f.at(row + 3 * ux + 1), f.at(row + 3 * ux + 2));
-  case 8: return entry(f.at(row + ux));
-  case 4: return entry((f.at(row + ux / 2) >> (ux % 2 ? 0 : 4)) & 15);
+  case 24:
+    return grey(f.at(row + 3 * ux), f.at(row + 3 * ux + 1), f.at(row + 3 * ux + 2));
+  case 8:
+    return entry(f.at(row + ux));
+  case 4:
+    return entry((f.at(row + ux / 2) >> (ux % 2 ? 0 : 4)) & 15);
   default: {
     const int bit = (f.at(row + ux / 8) >> (7 - ux % 8)) & 1;
     const bool white_zero = entry(0) == 0; // a 1-bit picture is white and black only
@@ -90,10 +93,10 @@ TEST_F(BmpSuiteTest, EveryFileLoadsOrIsRefused) {
 
 TEST_F(BmpSuiteTest, GoodFilesGiveTheLevelsOfTheirBytes) {
   const std::set<std::string> loads = {
-      "pal1.bmp", "pal1bg.bmp", "pal1wb.bmp", "pal4.bmp",  "pal4gs.bmp",
-      "pal8.bmp", "pal8-0.bmp", "pal8gs.bmp", "pal8nonsquare.bmp",
-      "pal8w124.bmp", "pal8w125.bmp", "pal8w126.bmp", "pal8v4.bmp", "pal8v5.bmp",
-      "rgb24.bmp", "rgb24pal.bmp"};
+      "pal1.bmp",          "pal1bg.bmp",   "pal1wb.bmp",   "pal4.bmp",
+      "pal4gs.bmp",        "pal8.bmp",     "pal8-0.bmp",   "pal8gs.bmp",
+      "pal8nonsquare.bmp", "pal8w124.bmp", "pal8w125.bmp", "pal8w126.bmp",
+      "pal8v4.bmp",        "pal8v5.bmp",   "rgb24.bmp",    "rgb24pal.bmp"};
   for (const auto& item : fs::directory_iterator(suite / "g")) {
     const std::string name = item.path().filename().string();
     SCOPED_TRACE(name);

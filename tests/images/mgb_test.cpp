@@ -1,7 +1,6 @@
 // The MGB reader: header fields, raw and run-length rows, the width and
 // capacity cuts, every packet rule, and the -1 - P result of a failure.
 #include <gtest/gtest.h>
-
 #include <ostream>
 #include <random>
 
@@ -65,19 +64,24 @@ struct RawCase {
 };
 
 TEST_F(MgbTest, RawRowsAtEachWidth) {
-  const RawCase cases[] = {{640, 640, 160, 160}, {5, 5, 1, 2},         {3, 3, 0, 1},
-                           {1025, 1025, 256, 257}, {5000, 4096, 1024, 1250}};
+  const RawCase cases[] = {{640, 640, 160, 160},
+                           {5, 5, 1, 2},
+                           {3, 3, 0, 1},
+                           {1025, 1025, 256, 257},
+                           {5000, 4096, 1024, 1250}};
   for (const RawCase& c : cases) {
     SCOPED_TRACE(c.width);
     fill_banks(0x5A);
     // Three rows, row r (top first) made of bytes r + 1; bottom row first.
     Bytes file = mgb_header(0, c.width, 3);
-    for (int r = 2; r >= 0; --r) file = file + Bytes(c.row_bytes, static_cast<uint8_t>(r + 1));
+    for (int r = 2; r >= 0; --r)
+      file = file + Bytes(c.row_bytes, static_cast<uint8_t>(r + 1));
     ASSERT_EQ(load_picture(write("R.MGB", file).c_str()), 0);
     EXPECT_EQ(image_width, c.stored);
     EXPECT_EQ(image_height, 3);
     for (int r = 0; r < 3; ++r) {
-      for (size_t i = 0; i < c.used; ++i) ASSERT_EQ(row_of(r)[i], r + 1);
+      for (size_t i = 0; i < c.used; ++i)
+        ASSERT_EQ(row_of(r)[i], r + 1);
       if (c.used < static_cast<size_t>(row_units_of(image_width)) * 256) {
         EXPECT_EQ(row_of(r)[c.used], 0x5A);
       }
@@ -137,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PacketCase{"RunThenLiteral", {4, 0, 0x83, 0x00, 0x01, 0xFF}, {0, 0, 0, 0xFF}},
         PacketCase{"RawRow", {0, 0, 9, 8, 7, 6}, {9, 8, 7, 6}},
-        PacketCase{"EmptyRunStoresNothing", {4, 0, 0x80, 0x77, 0x84, 0x11}, {0x11, 0x11, 0x11, 0x11}},
+        PacketCase{
+            "EmptyRunStoresNothing", {4, 0, 0x80, 0x77, 0x84, 0x11}, {0x11, 0x11, 0x11, 0x11}},
         PacketCase{"SurplusRunIsCut", {4, 0, 0x86, 0x22, 0x83, 0x33}, {0x22, 0x22, 0x22, 0x22}},
         PacketCase{"SurplusLiteralPassedOver", {7, 0, 0x06, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4}},
         PacketCase{"ShortRowKeepsTheRest", {2, 0, 0x82, 0x44}, {0x44, 0x44, 0x5A, 0x5A}},
@@ -166,14 +171,14 @@ TEST_P(BrokenTest, FailsWithThePosition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BrokenTest,
-    ::testing::Values(
-        BrokenCase{"EndsInsideARow", {0, 0, 1, 2}, 16},
-        BrokenCase{"EndsBeforeALength", {0, 0, 1, 2, 3, 4, 9}, 19},
-        BrokenCase{"EndsInsideARun", {2, 0, 0x84}, 15},
-        BrokenCase{"RunPastItsRow", {1, 0, 0x84, 0x11, 0, 0, 1, 2, 3, 4}, 17},
-        BrokenCase{"LiteralPastItsRow", {3, 0, 0x04, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4}, 19},
-        BrokenCase{"RowLengthTooLong", {0x00, 0x80, 1, 2, 3, 4}, 14},
-        BrokenCase{"PassesOverTheEnd", {9, 0, 0x84, 0x11}, 16}),
+    ::testing::Values(BrokenCase{"EndsInsideARow", {0, 0, 1, 2}, 16},
+                      BrokenCase{"EndsBeforeALength", {0, 0, 1, 2, 3, 4, 9}, 19},
+                      BrokenCase{"EndsInsideARun", {2, 0, 0x84}, 15},
+                      BrokenCase{"RunPastItsRow", {1, 0, 0x84, 0x11, 0, 0, 1, 2, 3, 4}, 17},
+                      BrokenCase{
+                          "LiteralPastItsRow", {3, 0, 0x04, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4}, 19},
+                      BrokenCase{"RowLengthTooLong", {0x00, 0x80, 1, 2, 3, 4}, 14},
+                      BrokenCase{"PassesOverTheEnd", {9, 0, 0x84, 0x11}, 16}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MgbTest, RawFileEndingEarlyReportsItsSize) {
@@ -202,7 +207,8 @@ Bytes wide_literal_row(int r) {
   for (int k = 0; k < 9; ++k) {
     const int count = k < 8 ? 127 : 8;
     packets.push_back(static_cast<uint8_t>(count));
-    for (int i = 0; i < count; ++i) packets.push_back(static_cast<uint8_t>(r * 7 + k * 127 + i));
+    for (int i = 0; i < count; ++i)
+      packets.push_back(static_cast<uint8_t>(r * 7 + k * 127 + i));
   }
   Bytes row{static_cast<uint8_t>(packets.size()), static_cast<uint8_t>(packets.size() >> 8)};
   return row + packets;
@@ -266,7 +272,8 @@ TEST_F(MgbTest, RawRowsAmongCodedRowsPassOverTheirRest) {
     } else {
       // 1250 bytes in ten runs of 125.
       Bytes packets;
-      for (int k = 0; k < 10; ++k) packets = packets + Bytes{0xFD, v};
+      for (int k = 0; k < 10; ++k)
+        packets = packets + Bytes{0xFD, v};
       file = file + Bytes{20, 0} + packets;
     }
   }
@@ -311,14 +318,18 @@ TEST_F(MgbTest, PacketsOfEveryLengthDecodeByteForByte) {
       }
       done += count;
     }
-    file = file + Bytes{static_cast<uint8_t>(packets.size()), static_cast<uint8_t>(packets.size() >> 8)} + packets;
+    file = file +
+           Bytes{static_cast<uint8_t>(packets.size()), static_cast<uint8_t>(packets.size() >> 8)} +
+           packets;
     expected.push_back(row);
   }
   ASSERT_EQ(load_picture(write("E.MGB", file).c_str()), 0);
   ASSERT_EQ(image_height, ROWS);
   for (int r = 0; r < ROWS; ++r) {
     // The file's first row is the picture's bottom.
-    EXPECT_EQ(Bytes(row_of(ROWS - 1 - r), row_of(ROWS - 1 - r) + USED), expected[static_cast<size_t>(r)]) << r;
+    EXPECT_EQ(Bytes(row_of(ROWS - 1 - r), row_of(ROWS - 1 - r) + USED),
+              expected[static_cast<size_t>(r)])
+        << r;
   }
 }
 

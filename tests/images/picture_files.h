@@ -3,10 +3,9 @@
 // reserved on a fresh host platform.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,10 +23,12 @@ inline void put16(Bytes& b, size_t at, uint32_t v) {
   b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 inline void put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void append32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 struct Colour {
@@ -144,7 +145,9 @@ protected:
   }
 
   // Store row `row` of a picture of the current image_width.
-  static const uint8_t* row_of(int32_t row) { return stored_row_address(row, row_units_of(image_width)); }
+  static const uint8_t* row_of(int32_t row) {
+    return stored_row_address(row, row_units_of(image_width));
+  }
 
   std::optional<vistrell::test::TempDrives> drives_;
   std::filesystem::path folder_;

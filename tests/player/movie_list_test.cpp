@@ -1,18 +1,17 @@
 // Finding the movie list from the program's path, reading slots, and the
 // memory file that keeps the version and the slot.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "state/state.h"
+#include "device/platform.h"
 #include "player/movie_list.h"
 #include "player/script.h"
 #include "player_fixture.h"
-#include "device/platform.h"
+#include "state/state.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ using player_test::software_dos;
 using player_test::software_folder;
 
 class MovieListTest : public player_test::PlayerTest {
- protected:
+protected:
   void start(std::string program) {
     program_ = std::move(program);
     char* argv[] = {program_.data(), nullptr};
@@ -41,11 +40,16 @@ TEST_F(MovieListTest, ProgramPathGivesVersionAndEdition) {
     int16_t version;
     int16_t alt;
   } cases[] = {
-      {"A:\\VISTR07.EXE", 7, 0},       {"D:\\TOOLS\\VISTR12.EXE", 12, 0},
-      {"D:\\VISTRELL.EXE", 0, 0},      {"D:\\ZEMRAPLAY.EXE", 0, 1},
-      {"d:zemra2.exe", 2, 1},          {"D:\\ZEMR.EXE", 0, 0},
-      {"D:\\V1.2\\VIST", 1, 0},        {"99999.EXE", -31073, 0},
-      {".5", 0, 0},                    {"", 0, 0},
+      {"A:\\VISTR07.EXE", 7, 0},
+      {"D:\\TOOLS\\VISTR12.EXE", 12, 0},
+      {"D:\\VISTRELL.EXE", 0, 0},
+      {"D:\\ZEMRAPLAY.EXE", 0, 1},
+      {"d:zemra2.exe", 2, 1},
+      {"D:\\ZEMR.EXE", 0, 0},
+      {"D:\\V1.2\\VIST", 1, 0},
+      {"99999.EXE", -31073, 0},
+      {".5", 0, 0},
+      {"", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -81,7 +85,8 @@ TEST_F(MovieListTest, SearchesTheFourPlacesInOrder) {
     fs::remove_all(root_ / "a" / "DATA");
     fs::remove_all(root_ / "d" / "DATA");
     write_lines('d', "M/SHOW.TXT", {"P.MGB"});
-    for (const auto& [drive, where] : c.lists) write_lines(drive, where, {"D:\\M\\SHOW.TXT"});
+    for (const auto& [drive, where] : c.lists)
+      write_lines(drive, where, {"D:\\M\\SHOW.TXT"});
     start(c.program);
     EXPECT_EQ(std::string(list_path), c.list_path);
     if (c.list_path.empty()) {
@@ -99,10 +104,11 @@ TEST_F(MovieListTest, SearchesTheFourPlacesInOrder) {
 TEST_F(MovieListTest, MemoryFileDecidesSlotAndTitle) {
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT",
               {"D:\\M\\S0.TXT", "D:\\M\\S1.TXT", "", "D:\\M\\S3.TXT"});
-  for (const char* s : {"M/S0.TXT", "M/S1.TXT", "M/S3.TXT"}) write_lines('d', s, {"-k"});
+  for (const char* s : {"M/S0.TXT", "M/S1.TXT", "M/S3.TXT"})
+    write_lines('d', s, {"-k"});
   struct Case {
     const char* program;
-    const char* memory;  // nullptr: no memory file
+    const char* memory; // nullptr: no memory file
     int16_t slot;
     int16_t title;
     const char* script;
@@ -112,8 +118,8 @@ TEST_F(MovieListTest, MemoryFileDecidesSlotAndTitle) {
       {"D:\\VISTRELL.EXE", "5 1", 1, 1, "D:\\M\\S1.TXT"},
       {"D:\\VISTR12.EXE", "12", 0, 0, "D:\\M\\S0.TXT"},
       {"D:\\VISTR12.EXE", "12\n\n  1\n", 1, 0, "D:\\M\\S1.TXT"},
-      {"D:\\VISTRELL.EXE", "0\r\n7\r\n", 0, 0, "D:\\M\\S0.TXT"},   // beyond the list
-      {"D:\\VISTRELL.EXE", "0\r\n2\r\n", 0, 0, "D:\\M\\S0.TXT"},   // an empty entry
+      {"D:\\VISTRELL.EXE", "0\r\n7\r\n", 0, 0, "D:\\M\\S0.TXT"}, // beyond the list
+      {"D:\\VISTRELL.EXE", "0\r\n2\r\n", 0, 0, "D:\\M\\S0.TXT"}, // an empty entry
       {"D:\\VISTRELL.EXE", "0\r\n-4\r\n", 0, 0, "D:\\M\\S0.TXT"},
       {"D:\\VISTRELL.EXE", "x 3", 0, 1, "D:\\M\\S0.TXT"},
   };
@@ -134,7 +140,7 @@ TEST_F(MovieListTest, RememberedSlotWhoseScriptIsMissingStays) {
   write_lines('d', "M/S0.TXT", {"-k"});
   memory("VISTRELL.TMP", "0\r\n1\r\n");
   start("D:\\VISTRELL.EXE");
-  EXPECT_EQ(slot_index, 1);  // the entry is there, only its script is not
+  EXPECT_EQ(slot_index, 1); // the entry is there, only its script is not
   EXPECT_STREQ(script_path, "D:\\M\\GONE.TXT");
   EXPECT_STREQ(aux_path, "D:\\M\\GONE.TXT");
   EXPECT_EQ(script_dir_end, 0);
@@ -170,7 +176,7 @@ TEST_F(MovieListTest, ReadsListEntries) {
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT",
               {"D:\\M\\S0.TXT", "D:\\M\\MISSING.TXT", "", "D:S3.TXT ", long_line, "D:\\M\\S0.TXT"});
   write_lines('d', "M/S0.TXT", {"-k"});
-  write_lines('d', "S3.TXT", {"-k"});  // a trailing blank is no part of a DOS name
+  write_lines('d', "S3.TXT", {"-k"}); // a trailing blank is no part of a DOS name
   start("D:\\VISTRELL.EXE");
   struct Case {
     int16_t slot;
@@ -181,10 +187,10 @@ TEST_F(MovieListTest, ReadsListEntries) {
       {0, "D:\\M\\S0.TXT", "", 4},
       {1, "D:\\M\\MISSING.TXT", "D:\\M\\MISSING.TXT", 0},
       {2, "", "", 0},
-      {3, "D:S3.TXT ", "", 1},  // blanks are part of the path
+      {3, "D:S3.TXT ", "", 1}, // blanks are part of the path
       {4, long_line.substr(0, 81), long_line.substr(0, 81), 0},
-      {5, long_line.substr(81), long_line.substr(81), 0},  // the rest of the long line
-      {6, "D:\\M\\S0.TXT", "", 4},                          // entries moved down by one
+      {5, long_line.substr(81), long_line.substr(81), 0}, // the rest of the long line
+      {6, "D:\\M\\S0.TXT", "", 4},                        // entries moved down by one
       {7, "", "", 0},
   };
   for (const auto& c : cases) {
@@ -203,7 +209,7 @@ TEST_F(MovieListTest, ReadsListEntries) {
 // ソ is 0x83 0x5C: its second byte is no separator, so the pictures of a
 // script named ソフト.TXT are found beside it.
 TEST_F(MovieListTest, PicturesBesideAScriptWhoseNameEndsAByteIn5C) {
-  const std::string soft_dos = "\x83\x5C\x83\x74\x83\x67";  // ソフト
+  const std::string soft_dos = "\x83\x5C\x83\x74\x83\x67"; // ソフト
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT", {"D:\\MOVIES\\" + soft_dos + ".TXT"});
   write_lines('d', "MOVIES/ソフト.TXT", {"P.MGB", "-k"});
   write_mgb('d', "MOVIES/P.MGB", 640, 240, 3);
@@ -237,10 +243,11 @@ TEST_F(MovieListTest, LeftoverNewFileLinkedElsewhereIsNotWrittenThrough) {
 
 TEST_F(MovieListTest, MemoryFileIsWrittenBack) {
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT", {"D:\\S0.TXT", "D:\\S1.TXT", "D:\\S2.TXT"});
-  for (const char* s : {"S0.TXT", "S1.TXT", "S2.TXT"}) write_lines('d', s, {"-k"});
+  for (const char* s : {"S0.TXT", "S1.TXT", "S2.TXT"})
+    write_lines('d', s, {"-k"});
   memory("VISTRELL.TMP", "3\r\n7\r\n");
   start("D:\\TOOLS\\VISTR12.EXE");
-  EXPECT_EQ(slot_index, 0);  // slot 7 has no entry
+  EXPECT_EQ(slot_index, 0); // slot 7 has no entry
   EXPECT_EQ(title_pending, 1);
   write_memory_file();
   EXPECT_EQ(read('d', software_folder + "/VISTRELL.TMP"), "12\r\n0\r\n");
@@ -262,7 +269,8 @@ TEST_F(MovieListTest, NoListNoMemoryFile) {
 
 TEST_F(MovieListTest, InterruptedWriteKeepsTheRememberedSlot) {
   write_lines('d', "DATA/VISTRELL/VISTRELL.TXT", {"D:\\S0.TXT", "D:\\S1.TXT"});
-  for (const char* s : {"S0.TXT", "S1.TXT"}) write_lines('d', s, {"-k"});
+  for (const char* s : {"S0.TXT", "S1.TXT"})
+    write_lines('d', s, {"-k"});
   memory("VISTRELL.TMP", "0\r\n1\r\n");
   start("D:\\VISTRELL.EXE");
   ASSERT_EQ(slot_index, 1);
@@ -289,4 +297,4 @@ TEST_F(MovieListTest, InterruptedWriteKeepsTheRememberedSlot) {
   EXPECT_EQ(machine_->platform().files().open_files(), 0u);
 }
 
-}  // namespace
+} // namespace

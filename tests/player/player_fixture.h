@@ -3,24 +3,23 @@
 // store reserved, and helpers that write fixture files.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "state/state.h"
-#include "host/platform/handheld_platform.h"
-#include "host/machine/machine.h"
-#include "images/image_store.h"
 #include "device/platform.h"
+#include "host/machine/machine.h"
+#include "host/platform/handheld_platform.h"
+#include "images/image_store.h"
+#include "state/state.h"
+#include "tests/support/program_loop.h"
 #include "tests/support/temp_drives.h"
 #include "tests/support/trace_counts.h"
-#include "tests/support/program_loop.h"
 
 namespace player_test {
 
@@ -28,14 +27,16 @@ namespace fs = std::filesystem;
 
 // The device's folders as host (UTF-8) names: the inbox and the
 // registered-software folder.
-inline const std::string inbox_folder = "\xE5\x8F\x97\xE4\xBF\xA1" "BOX";
+inline const std::string inbox_folder = "\xE5\x8F\x97\xE4\xBF\xA1"
+                                        "BOX";
 using vistrell::test::software_folder;
 // The same folders as code page 932 bytes, for DOS paths.
-inline const std::string inbox_dos = "\x8E\xF3\x90\x4D" "BOX";
+inline const std::string inbox_dos = "\x8E\xF3\x90\x4D"
+                                     "BOX";
 inline const std::string software_dos = "\x93\x6F\x98\x5E\xBF\xCC\xC4";
 
 class PlayerTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     reset_program_state();
     fs::create_directories(drives_.drive('a'));
@@ -68,7 +69,9 @@ class PlayerTest : public ::testing::Test {
     drives_.write(drive, relative, bytes);
   }
 
-  std::string read(char drive, const std::string& relative) { return drives_.read(drive, relative); }
+  std::string read(char drive, const std::string& relative) {
+    return drives_.read(drive, relative);
+  }
 
   // Writes a text file: each line ends in CR LF.
   void write_lines(char drive, const std::string& relative, const std::vector<std::string>& lines) {
@@ -94,7 +97,8 @@ class PlayerTest : public ::testing::Test {
   // Tones (pitch, length) the shell was asked for.
   std::vector<std::pair<int64_t, int64_t>> tones() {
     std::vector<std::pair<int64_t, int64_t>> out;
-    for (const auto& r : trace().calls(157)) out.emplace_back(r.number(0), r.number(1));
+    for (const auto& r : trace().calls(157))
+      out.emplace_back(r.number(0), r.number(1));
     return out;
   }
   // Times of the timer starts (service 32) with the player's identifier.

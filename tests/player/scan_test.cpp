@@ -1,29 +1,28 @@
 // The number and word readers and the small text helpers of the player.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
-#include "state/state.h"
 #include "player/movie_list.h"
 #include "player/scan.h"
 #include "player/script.h"
 #include "player_fixture.h"
+#include "state/state.h"
 
 namespace {
 
 struct NumberCase {
   const char* text;
-  int16_t end;  // -1: no number
+  int16_t end; // -1: no number
   int16_t value;
 };
 
 TEST(ScanNumber, ReadsAsPercentD) {
   const NumberCase cases[] = {
-      {"25", 2, 25},         {"  -7x", 4, -7},    {"+12,3", 3, 12}, {"\t\r\n9", 4, 9},
-      {"-", -1, 0},          {"- 5", -1, 0},      {"", -1, 0},      {"x12", -1, 0},
-      {"32767", 5, 32767},   {"32768", 5, -32768}, {"70000", 5, 4464},
-      {"-32769", 6, 32767},  {"0007", 4, 7},
+      {"25", 2, 25},       {"  -7x", 4, -7},     {"+12,3", 3, 12},   {"\t\r\n9", 4, 9},
+      {"-", -1, 0},        {"- 5", -1, 0},       {"", -1, 0},        {"x12", -1, 0},
+      {"32767", 5, 32767}, {"32768", 5, -32768}, {"70000", 5, 4464}, {"-32769", 6, 32767},
+      {"0007", 4, 7},
   };
   for (const auto& c : cases) {
     int16_t value = 0;
@@ -83,12 +82,12 @@ TEST(TextHelpers, WordsBlanksAndLineEnds) {
   EXPECT_EQ(last_separator("A.TXT"), -1);
   EXPECT_EQ(last_separator(""), -1);
   // A byte 0x5C after a lead byte is the second half of a character.
-  EXPECT_EQ(last_separator("D:\\M\\\x83\x5C\x83\x74.TXT"), 4);  // ソフ
-  EXPECT_EQ(last_separator("D:\\\x95\x5C\x8E\x86\\A.TXT"), 7);  // 表紙
+  EXPECT_EQ(last_separator("D:\\M\\\x83\x5C\x83\x74.TXT"), 4); // ソフ
+  EXPECT_EQ(last_separator("D:\\\x95\x5C\x8E\x86\\A.TXT"), 7); // 表紙
   EXPECT_EQ(last_separator("\xE0\x5C\xFC\x5C"), -1);
-  EXPECT_EQ(last_separator("D:\\\xBF\xCC\xC4\\A.TXT"), 6);  // ｿﾌﾄ: single bytes
-  EXPECT_EQ(last_separator("\xA0\\\x80\\\xFD\\"), 5);  // no lead bytes
-  EXPECT_EQ(last_separator("A:\x83"), 1);  // a lead byte alone
+  EXPECT_EQ(last_separator("D:\\\xBF\xCC\xC4\\A.TXT"), 6); // ｿﾌﾄ: single bytes
+  EXPECT_EQ(last_separator("\xA0\\\x80\\\xFD\\"), 5);      // no lead bytes
+  EXPECT_EQ(last_separator("A:\x83"), 1);                  // a lead byte alone
 }
 
 TEST(TextHelpers, ResolvesAgainstTheScriptFolder) {
@@ -120,7 +119,8 @@ TEST(TextHelpers, ResolvesAgainstTheScriptFolder) {
   resolve_script_path(guarded, name.c_str());
   EXPECT_EQ(std::strlen(guarded), PATH_BYTES - 1u);
   EXPECT_EQ(std::string(guarded, 10), "D:\\MOVIES\\");
-  for (size_t i = PATH_BYTES; i < sizeof guarded; ++i) EXPECT_EQ(guarded[i], '#');
+  for (size_t i = PATH_BYTES; i < sizeof guarded; ++i)
+    EXPECT_EQ(guarded[i], '#');
   reset_program_state();
 }
 
@@ -135,19 +135,19 @@ TEST_F(FileScan, ReadsNumbersAndBoundedWordsFromAFile) {
   EXPECT_EQ(v, 12);
   EXPECT_EQ(read_file_number(f, &v), 1);
   EXPECT_EQ(v, -3);
-  EXPECT_EQ(read_file_number(f, &v), 0);  // "+x": the sign is taken, the x stays
+  EXPECT_EQ(read_file_number(f, &v), 0); // "+x": the sign is taken, the x stays
   EXPECT_EQ(file_getc(f), 'x');
   EXPECT_EQ(read_file_number(f, &v), 1);
   EXPECT_EQ(v, 7);
   EXPECT_EQ(file_getc(f), ',');
   char word[6];
-  EXPECT_EQ(read_file_word(f, word, 6), 1);  // "8"
+  EXPECT_EQ(read_file_word(f, word, 6), 1); // "8"
   EXPECT_STREQ(word, "8");
   EXPECT_EQ(read_file_word(f, word, 6), 1);
   EXPECT_STREQ(word, "word");
-  EXPECT_EQ(read_file_word(f, word, 6), -1);  // ten bytes do not fit in five
+  EXPECT_EQ(read_file_word(f, word, 6), -1); // ten bytes do not fit in five
   EXPECT_STREQ(word, "WWWWW");
-  EXPECT_EQ(read_file_word(f, word, 6), 1);   // the rest of the long word
+  EXPECT_EQ(read_file_word(f, word, 6), 1); // the rest of the long word
   EXPECT_STREQ(word, "WWWWW");
   EXPECT_EQ(read_file_word(f, word, 6), 1);
   EXPECT_STREQ(word, "end");

@@ -1,23 +1,22 @@
 // The script player on a test drive: directive lines, picture lines with
 // their options, automatic scroll, hotspots, the rewind and long lines.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "state/state.h"
+#include "device/platform.h"
 #include "player/script.h"
 #include "player_fixture.h"
-#include "device/platform.h"
+#include "state/state.h"
 
 namespace {
 
 using player_test::PlayerTest;
 
 class ScriptTest : public PlayerTest {
- protected:
+protected:
   // Writes D:\MOVIES\SHOW.TXT with the lines and opens it as the script.
   dos_file* script(const std::vector<std::string>& lines) {
     write_lines('d', "MOVIES/SHOW.TXT", lines);
@@ -45,9 +44,9 @@ struct DirectiveCase {
   const char* line;
   int16_t paused;
   uint16_t wrap;
-  std::vector<int64_t> timers;                  // times of the timer starts
+  std::vector<int64_t> timers; // times of the timer starts
   std::vector<std::pair<int64_t, int64_t>> tones;
-  int fill;                                     // screen byte after, -1 untouched
+  int fill; // screen byte after, -1 untouched
   int16_t device_level;
   int16_t battery;
 };
@@ -64,7 +63,7 @@ TEST_F(ScriptTest, DirectiveLinesLeaveWhatTheySay) {
       {"-25", 0, 7, {2500}, {}, -1, 2, 0},
       {"- 25", 0, 7, {2500}, {}, -1, 2, 0},
       {"-700", 0, 7, {60000}, {}, -1, 2, 0},
-      {"--5", 0, 7, {65036}, {}, -1, 2, 0},  // -500 ms as a 16-bit product
+      {"--5", 0, 7, {65036}, {}, -1, 2, 0}, // -500 ms as a 16-bit product
       {"-c", 0, 7, {}, {}, 0x55, 2, 0},
       {"-c5", 0, 7, {}, {}, 0x55, 2, 0},
       {"-c -1", 0, 7, {}, {}, 0x55, 2, 0},
@@ -82,7 +81,7 @@ TEST_F(ScriptTest, DirectiveLinesLeaveWhatTheySay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     paused = 0;
-    wrap_flags = 7;  // only "-k" touches it
+    wrap_flags = 7; // only "-k" touches it
     device_level = 2;
     battery_shown = 0;
     timer_armed = 0;
@@ -144,7 +143,7 @@ TEST_F(ScriptTest, PictureOptionWords) {
       {802, "xc", 80, 0, 802, 300, 0, 0, 0, 802, 300},
       {800, "x:", 0, 0, 800, 300, 1, 0, 0, 800, 300},
       {800, "xq", 0, 0, 800, 300, 0, 0, 0, 800, 300},
-      {800, "x 40", 40, 0, 800, 300, 0, 0, 0, 800, 300},  // the number after the blank
+      {800, "x 40", 40, 0, 800, 300, 0, 0, 0, 800, 300}, // the number after the blank
       {800, "x=8 x=16", 16, 0, 800, 300, 0, 0, 0, 800, 300},
       {800, "zoom\tx=7 y=9", 4, 9, 800, 300, 0, 0, 0, 800, 300},
       {800, "x=8 v:a", 8, 0, 800, 300, 2, 0, 0, 800, 300},
@@ -176,9 +175,9 @@ TEST_F(ScriptTest, PictureIsDrawnAndItsLineRecorded) {
   write_mgb('d', "MOVIES/P.MGB", 640, 240, 3);
   dos_file* f = script({"-1", "P.MGB", "-k"});
   std::memset(screen_memory(), 0, SCREEN_BYTES);
-  EXPECT_EQ(run_script_line(f), 0);   // the wait
-  EXPECT_EQ(run_script_line(f), 0);   // the picture
-  EXPECT_EQ(section_pos, 4);          // "-1" CR LF
+  EXPECT_EQ(run_script_line(f), 0); // the wait
+  EXPECT_EQ(run_script_line(f), 0); // the picture
+  EXPECT_EQ(section_pos, 4);        // "-1" CR LF
   EXPECT_EQ(screen_memory()[0], 0xFF);
   EXPECT_EQ(screen_memory()[239 * SCREEN_ROW_BYTES + 159], 0xFF);
 }
@@ -215,7 +214,7 @@ TEST_F(ScriptTest, PictureThatCannotBeLoaded) {
     view_x = view_y = span_w = span_h = 44;
     trace().clear();
     EXPECT_EQ(run_one(c.line), -3);
-    EXPECT_EQ(wrap_flags, 0);  // the view is reset before the load
+    EXPECT_EQ(wrap_flags, 0); // the view is reset before the load
     EXPECT_EQ(view_x, 0);
     EXPECT_EQ(view_y, 0);
     EXPECT_EQ(span_w, 0);
@@ -256,7 +255,7 @@ TEST_F(ScriptTest, AutomaticScrollArmsTheTimer) {
       {"-X=1,2 y:3,4 700", 2, 1, 3, 2, 4, 60000},
       {"-x=1,2 3 4", 0, 1, 0, 2, 0, 400},
       {"-y=0,3 x=5,0 1", 0, 5, 0, 0, 3, 100},
-      {"-x=1,2 -3", 0, 1, 0, 2, 0, 65236},  // -300 ms as a 16-bit product
+      {"-x=1,2 -3", 0, 1, 0, 2, 0, 65236}, // -300 ms as a 16-bit product
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -281,12 +280,11 @@ TEST_F(ScriptTest, AutomaticScrollThatCannotRun) {
     bool timer_fails;
     size_t starts;
   } cases[] = {
-      {"-x:4,100", false, 0},   // no interval
-      {"-x:4,0 5", false, 0},   // no positive step count
-      {"-x4,100 5", false, 0},  // the pair starts at the word's third byte
-      {"-x:4,100 0", false, 0}, // a zero interval
-      {"-x", false, 0},
-      {"-x:4,100 5", true, 1},  // the timer does not start
+      {"-x:4,100", false, 0},                            // no interval
+      {"-x:4,0 5", false, 0},                            // no positive step count
+      {"-x4,100 5", false, 0},                           // the pair starts at the word's third byte
+      {"-x:4,100 0", false, 0},                          // a zero interval
+      {"-x", false, 0},         {"-x:4,100 5", true, 1}, // the timer does not start
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -302,7 +300,7 @@ TEST_F(ScriptTest, AutomaticScrollThatCannotRun) {
     EXPECT_STREQ(aux_path, c.line);
     EXPECT_EQ(repaints(), 0u);
     EXPECT_TRUE(tones().empty());
-    EXPECT_NE(wrap_flags & 2, 0);  // the picture's wrap bits stay
+    EXPECT_NE(wrap_flags & 2, 0); // the picture's wrap bits stay
   }
   // A long line shows its first 81 bytes.
   const std::string line = "-x:1,0 " + std::string(100, 'z');
@@ -311,7 +309,7 @@ TEST_F(ScriptTest, AutomaticScrollThatCannotRun) {
 }
 
 class HotspotTest : public ScriptTest {
- protected:
+protected:
   void SetUp() override {
     ScriptTest::SetUp();
     write_lines('d', "MOVIES/A.TXT", {"-p5", "-p9"});
@@ -333,20 +331,20 @@ TEST_F(HotspotTest, RunsTheFirstLineOfTheNearestEntry) {
   struct Case {
     std::string file;
     int16_t view_x, view_y;
-    int16_t level;  // what the chosen file's first line set; 2: nothing ran
+    int16_t level; // what the chosen file's first line set; 2: nothing ran
     int16_t paused;
   } cases[] = {
       {"100,100 A.TXT\r\n330,130 B.TXT\r\n", 0, 0, 6, 1},
       {"100,100 A.TXT\r\n330,130 B.TXT\r\n", -220, -20, 5, 1},
-      {"310,120 A.TXT 330,120 B.TXT", 0, 0, 5, 1},  // a tie keeps the first
+      {"310,120 A.TXT 330,120 B.TXT", 0, 0, 5, 1}, // a tie keeps the first
       {"0,0 A.TXT\n5,5 B.TXT\n320;120 C.TXT\n320,120 D.TXT\n", 0, 0, 6, 1},
-      {"9,\r\n 9\tC.TXT", 0, 0, 7, 1},  // whitespace after the comma and before the name
-      {"9 ,9 C.TXT", 0, 0, 2, 0},       // a blank before the comma: no entry
-      {"", 0, 0, 2, 0},                 // an empty file: nothing happens
+      {"9,\r\n 9\tC.TXT", 0, 0, 7, 1}, // whitespace after the comma and before the name
+      {"9 ,9 C.TXT", 0, 0, 2, 0},      // a blank before the comma: no entry
+      {"", 0, 0, 2, 0},                // an empty file: nothing happens
       {"0,0 A.TXT\n1,1 " + long_name + "\n320,120 D.TXT\n", 0, 0, 5, 1},
-      {"-32000,120 B.TXT\n-31180,120 A.TXT\n", 1000, 0, 6, 1},  // 16-bit differences
-      {"32767,32767 A.TXT\n", 0, 0, 2, 0},  // beyond the farthest distance counted
-      {"320,120 A.TXT\n-32448,-32648 B.TXT\n", 0, 0, 6, 1},  // 2^30 + 2^30 wraps below 0
+      {"-32000,120 B.TXT\n-31180,120 A.TXT\n", 1000, 0, 6, 1}, // 16-bit differences
+      {"32767,32767 A.TXT\n", 0, 0, 2, 0},                  // beyond the farthest distance counted
+      {"320,120 A.TXT\n-32448,-32648 B.TXT\n", 0, 0, 6, 1}, // 2^30 + 2^30 wraps below 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -372,20 +370,20 @@ TEST_F(HotspotTest, ChosenPictureRecordsItsOwnOffset) {
   EXPECT_EQ(section_pos, 0);
   EXPECT_EQ(paused, 1);
   EXPECT_EQ(device_level, 2);
-  EXPECT_EQ(run_script_line(f), 0);  // the main script goes on with "-k"
+  EXPECT_EQ(run_script_line(f), 0); // the main script goes on with "-k"
   EXPECT_EQ(file_tell(f), 4 + 11 + 4);
 }
 
 TEST_F(HotspotTest, CannotBeCarriedOut) {
   struct Case {
     std::string line;
-    std::string hotspots;  // "" none written
+    std::string hotspots; // "" none written
     std::string aux;
   } cases[] = {
       {"-h", "", "-h"},
       {"-h  \t", "", "-h  \t"},
       {"-h NONE.TXT", "", "D:\\MOVIES\\NONE.TXT"},
-      {"-h NO SUCH.TXT ", "", "D:\\MOVIES\\NO SUCH.TXT "},  // the rest of the line, blanks too
+      {"-h NO SUCH.TXT ", "", "D:\\MOVIES\\NO SUCH.TXT "}, // the rest of the line, blanks too
       {"-h HS.TXT", "0,0 GONE.TXT\n", "D:\\MOVIES\\GONE.TXT"},
       {"-h " + std::string(90, 'H'), "", ("D:\\MOVIES\\" + std::string(90, 'H')).substr(0, 81)},
   };
@@ -407,13 +405,13 @@ TEST_F(HotspotTest, ChainsAreFollowedEightDeep) {
     write_lines('d', "MOVIES/C" + n + ".TXT", {"-h H" + std::to_string(i + 1) + ".TXT"});
     write('d', "MOVIES/H" + n + ".TXT", "0,0 C" + n + ".TXT\n");
   }
-  write_lines('d', "MOVIES/C7.TXT", {"-p9"});  // the eighth hotspot leads to a plain line
+  write_lines('d', "MOVIES/C7.TXT", {"-p9"}); // the eighth hotspot leads to a plain line
   paused = 0;
   EXPECT_EQ(run_one("-h H0.TXT"), 0);
   EXPECT_EQ(device_level, 9);
   EXPECT_EQ(paused, 1);
 
-  write_lines('d', "MOVIES/C7.TXT", {"-h H8.TXT"});  // a ninth hotspot in the chain
+  write_lines('d', "MOVIES/C7.TXT", {"-h H8.TXT"}); // a ninth hotspot in the chain
   write_lines('d', "MOVIES/C8.TXT", {"-p4"});
   device_level = 2;
   EXPECT_EQ(run_one("-h H0.TXT"), 0);
@@ -436,7 +434,7 @@ TEST_F(ScriptTest, EndOfScriptRewindsAndStopsTheTimer) {
   EXPECT_EQ(run_script_line(f), 0);
   EXPECT_EQ(timer_armed, 1);
   trace().clear();
-  EXPECT_EQ(run_script_line(f), 0);  // end of file
+  EXPECT_EQ(run_script_line(f), 0); // end of file
   EXPECT_EQ(timer_armed, 0);
   const auto kills = trace().calls(30);
   ASSERT_EQ(kills.size(), 1u);
@@ -444,7 +442,7 @@ TEST_F(ScriptTest, EndOfScriptRewindsAndStopsTheTimer) {
   EXPECT_EQ(kills[0].number(1), 1);
   EXPECT_EQ(file_tell(f), 0);
   section_pos = 99;
-  EXPECT_EQ(run_script_line(f), 0);  // the first line again
+  EXPECT_EQ(run_script_line(f), 0); // the first line again
   EXPECT_EQ(section_pos, 0);
 
   // At the end without a timer nothing is stopped.
@@ -484,4 +482,4 @@ TEST_F(ScriptTest, EmptyLineDoesNothing) {
   EXPECT_EQ(device_level, 3);
 }
 
-}  // namespace
+} // namespace

@@ -1,18 +1,17 @@
 // Section navigation over a script of pictures, directives and an empty line.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "state/state.h"
+#include "device/platform.h"
 #include "player/section.h"
 #include "player_fixture.h"
-#include "device/platform.h"
+#include "state/state.h"
 
 namespace {
 
 class SectionTest : public player_test::PlayerTest {
- protected:
+protected:
   // Writes the lines (CR LF) and opens them; offsets_ holds each line's start.
   dos_file* script(const std::vector<std::string>& lines) {
     offsets_.clear();
@@ -21,7 +20,7 @@ class SectionTest : public player_test::PlayerTest {
       offsets_.push_back(at);
       at += static_cast<int32_t>(l.size()) + 2;
     }
-    offsets_.push_back(at);  // the end
+    offsets_.push_back(at); // the end
     write_lines('d', "S.TXT", lines);
     return open_script("D:\\S.TXT");
   }
@@ -35,25 +34,25 @@ TEST_F(SectionTest, MovesBetweenPictureLines) {
   struct Case {
     const char* what;
     uint16_t mode;
-    int line_shown;   // section_pos is this line's offset
-    int position;     // the script stands at this line's offset
+    int line_shown; // section_pos is this line's offset
+    int position;   // the script stands at this line's offset
     int16_t result;
-    int lands;        // line whose offset the script is left at
+    int lands; // line whose offset the script is left at
   } cases[] = {
       {"up from B", 0, 3, 4, 0, 1},
       {"up from A", 0, 1, 2, -1, 2},
-      {"up from C", 0, 6, 7, 0, 5},        // the empty line is a candidate
-      {"up from beyond the last", 0, 8, 7, 0, 6},  // no candidate at or after: the last one
+      {"up from C", 0, 6, 7, 0, 5},               // the empty line is a candidate
+      {"up from beyond the last", 0, 8, 7, 0, 6}, // no candidate at or after: the last one
       {"down from A", 1, 1, 2, 0, 3},
       {"down from B", 1, 3, 4, 0, 5},
       {"down from C, nothing follows", 1, 6, 7, -1, 7},
       {"down after the rewind", 1, 3, 0, 0, 5},
-      {"down after the rewind from C", 1, 6, 0, 0, 6},  // repeats the current picture
+      {"down after the rewind from C", 1, 6, 0, 0, 6}, // repeats the current picture
       {"first", 0x10, 6, 7, 0, 1},
       {"first from the top", 0x10, 1, 0, 0, 1},
       {"last", 0x11, 1, 2, 0, 6},
       {"last when none follows", 0x11, 6, 7, -1, 7},
-      {"only bits 0 and 4 count", 0xEE, 6, 7, 0, 5},  // 0xEE & 0x11 = 0: up
+      {"only bits 0 and 4 count", 0xEE, 6, 7, 0, 5}, // 0xEE & 0x11 = 0: up
       {"only bits 0 and 4 count, down", 0x31, 1, 2, 0, 6},
   };
   for (const auto& c : cases) {
@@ -81,7 +80,7 @@ TEST_F(SectionTest, LongLineCountsAsSeveral) {
   dos_file* f = script({long_line, "-k"});
   section_pos = 0;
   EXPECT_EQ(seek_section(f, 1), 0);
-  EXPECT_EQ(file_tell(f), 511);  // the second piece is a candidate of its own
+  EXPECT_EQ(file_tell(f), 511); // the second piece is a candidate of its own
 }
 
-}  // namespace
+} // namespace

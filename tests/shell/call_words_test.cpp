@@ -1,10 +1,9 @@
 // Every shell_ function calls its own service, with the argument bytes the
 // device would push for what it passes. The gate takes its call words from
 // device/services.h; this pins the table against the arguments themselves.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -107,7 +106,8 @@ TEST(CallWords, EachFunctionCallsItsServiceWithTheBytesItPushes) {
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->name, c.name);
     unsigned pushed = 0;
-    for (const shell_arg& a : seen[0].args) pushed += shell_arg_bytes(a.kind);
+    for (const shell_arg& a : seen[0].args)
+      pushed += shell_arg_bytes(a.kind);
     EXPECT_EQ(call_word_arg_bytes(seen[0].call_word), pushed);
     EXPECT_EQ(call_word_arg_bytes(seen[0].call_word), entry->arg_bytes);
   }
@@ -115,7 +115,8 @@ TEST(CallWords, EachFunctionCallsItsServiceWithTheBytesItPushes) {
 
 TEST(CallWords, EveryServiceOfTheTableHasAFunction) {
   std::set<std::string> called;
-  for (const Case& c : cases()) called.insert(c.name);
+  for (const Case& c : cases())
+    called.insert(c.name);
   std::set<uint16_t> numbers;
   for (const device_service_entry& e : device_service_table) {
     EXPECT_TRUE(called.count(e.name)) << e.name;

@@ -3,13 +3,12 @@
 // stb_image_write, WebP through libwebp, GIF (with frames) through giflib.
 #pragma once
 
+#include <cstdint>
 #include <gif_lib.h>
 #include <stb_image_write.h>
-#include <webp/encode.h>
-
-#include <cstdint>
 #include <stdexcept>
 #include <vector>
+#include <webp/encode.h>
 
 #include "host/convert/image.h"
 

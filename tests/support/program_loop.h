@@ -14,8 +14,8 @@ namespace vistrell::test {
 inline constexpr char test_class_name[] = "VSHTEST";
 
 // Passes everything to default handling and ends the loop on destroy.
-inline int32_t trivial_procedure(uint16_t window, uint16_t message, uint16_t wparam,
-                                 int32_t lparam, int32_t, int32_t) {
+inline int32_t trivial_procedure(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam,
+                                 int32_t, int32_t) {
   if (message == MSG_DESTROY) {
     shell_post_quit();
     return 0;
@@ -52,7 +52,8 @@ inline void run_loop(host::Machine&) {
 // itself (get_message returned 0), false when time ran out.
 inline bool run_loop_for(host::Machine& machine, uint64_t span_ms) {
   host::Shell& shell = machine.shell();
-  const uint64_t hook = shell.at_time(shell.now_ms() + span_ms, [&shell] { shell.request_loop_end(); });
+  const uint64_t hook =
+      shell.at_time(shell.now_ms() + span_ms, [&shell] { shell.request_loop_end(); });
   run_loop(machine);
   shell.cancel_at_time(hook);
   return shell.loop_ended();

@@ -3,8 +3,6 @@
 // into it. The folder goes with the object.
 #pragma once
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "host/common/cp932.h"
@@ -24,7 +23,7 @@ namespace vistrell::test {
 inline const std::string software_folder = "登録ｿﾌﾄ";
 
 class TempDrives {
- public:
+public:
   // The folder is named `prefix`_PID_N, N counting the folders of this run.
   explicit TempDrives(const std::string& prefix) {
     static std::atomic<int> counter{0};
@@ -56,7 +55,8 @@ class TempDrives {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   void write(char letter, const std::string& relative, const std::vector<uint8_t>& bytes) const {
-    write(letter, relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    write(letter, relative,
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   // The bytes of a file; empty when there is none.
   std::string read(char letter, const std::string& relative) const {
@@ -65,14 +65,17 @@ class TempDrives {
   }
 
   // A text file of lines already in the device's bytes, each ending in CR LF.
-  void write_lines(char letter, const std::string& relative, const std::vector<std::string>& lines) const {
+  void write_lines(char letter, const std::string& relative,
+                   const std::vector<std::string>& lines) const {
     std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
+    for (const auto& line : lines)
+      bytes += line + "\r\n";
     write(letter, relative, bytes);
   }
   // A text file of UTF-8 lines, stored as code page 932 with CR LF; a line
   // without a code page 932 form throws.
-  void write_text(char letter, const std::string& relative, const std::vector<std::string>& lines) const {
+  void write_text(char letter, const std::string& relative,
+                  const std::vector<std::string>& lines) const {
     std::vector<std::string> device;
     for (const auto& line : lines) {
       const auto cp = host::utf8_to_cp932(line);
@@ -89,7 +92,7 @@ class TempDrives {
   }
   std::string read_memory(char letter) const { return read(letter, memory_path()); }
 
- private:
+private:
   static std::string memory_path() { return software_folder + "/VISTRELL.TMP"; }
 
   std::filesystem::path root_;
@@ -107,4 +110,4 @@ inline std::string one_level_mgb(uint32_t width, uint32_t height, uint8_t level)
   return bytes;
 }
 
-}  // namespace vistrell::test
+} // namespace vistrell::test

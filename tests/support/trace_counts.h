@@ -15,4 +15,4 @@ inline std::size_t repaints_in(const host::Trace& trace) {
   return n;
 }
 
-}  // namespace vistrell::test
+} // namespace vistrell::test

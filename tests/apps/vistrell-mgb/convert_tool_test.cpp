@@ -4,7 +4,6 @@
 // preview is the panel vistrell-show draws of the file; refusals and bad
 // use give their exit status, one line and no file.
 #include <gtest/gtest.h>
-
 #include <random>
 #include <set>
 

@@ -2,7 +2,6 @@
 // MGB file (raw or run-length) without dithering, loads back into the very
 // same store bytes as the BMP itself.
 #include <gtest/gtest.h>
-
 #include <random>
 
 #include "images/bmp.h"
@@ -34,8 +33,11 @@ struct RoundTrip {
 TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
   // 1-bit pictures in black and white (the device shows any two colours
   // so) and of whole bytes (it leaves the last 1-7 pixels of a row alone).
-  const RoundTrip cases[] = {{1030, 5, 24, false}, {640, 40, 8, true}, {16, 3, 1, false},
-                             {4096, 3, 4, true}, {4, 2, 8, false}};
+  const RoundTrip cases[] = {{1030, 5, 24, false},
+                             {640, 40, 8, true},
+                             {16, 3, 1, false},
+                             {4096, 3, 4, true},
+                             {4, 2, 8, false}};
   std::mt19937 random(5);
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.bits);
@@ -64,8 +66,8 @@ TEST_F(PictureTest, ConvertedPicturesLoadTheSame) {
     const std::vector<Bytes> expected = stored_picture();
     const uint16_t width = image_width;
     for (bool rle : {false, true}) {
-      std::vector<std::string> args = {(folder_ / "IN.BMP").string(), (folder_ / "OUT.MGB").string(),
-                                       "--dither", "none"};
+      std::vector<std::string> args = {(folder_ / "IN.BMP").string(),
+                                       (folder_ / "OUT.MGB").string(), "--dither", "none"};
       if (rle) {
         args.push_back("--rle");
       } else {
@@ -119,14 +121,17 @@ TEST_F(PictureTest, FailedWriteLeavesTheOldFile) {
   s.width = 640;
   s.height = 240;
   s.bits = 24;
-  for (int r = 0; r < s.height; ++r) s.rows_top_down.push_back(Bytes(static_cast<size_t>(bmp_stride(640, 24)), 0x80));
+  for (int r = 0; r < s.height; ++r)
+    s.rows_top_down.push_back(Bytes(static_cast<size_t>(bmp_stride(640, 24)), 0x80));
   write("IN.BMP", make_bmp(s));
   write("O.MGB", Bytes(10, 'o'));
   const auto before = tool_test::names_in(folder_);
   tool_test::ToolRun run;
   {
-    const tool_test::FileSizeLimit limit(16 * 1024);  // the raw MGB is 38412 bytes
-    run = run_tool("vistrell-mgb", {(folder_ / "IN.BMP").string(), (folder_ / "O.MGB").string(), "--coding", "raw"}, folder_);
+    const tool_test::FileSizeLimit limit(16 * 1024); // the raw MGB is 38412 bytes
+    run = run_tool("vistrell-mgb",
+                   {(folder_ / "IN.BMP").string(), (folder_ / "O.MGB").string(), "--coding", "raw"},
+                   folder_);
   }
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;

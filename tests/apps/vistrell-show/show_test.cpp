@@ -1,7 +1,6 @@
 // vistrell-show run as a program: the JSON line, the panel bytes it
 // writes, and exit status 2 with one line for bad arguments.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "tests/apps/run_tool.h"
@@ -26,7 +25,8 @@ protected:
 
   std::string write(const std::string& name, const Bytes& bytes) {
     std::ofstream(folder_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return (folder_ / name).string();
   }
   // Runs the tool with `args` and --out OUT.bin; the panel bytes in *panel.
@@ -72,7 +72,7 @@ TEST_F(ShowTest, WrapRepeatsANarrowPicture) {
   const auto run = show({small_mgb("A.MGB"), "--wrap", "3", "--y", "1", "--x", "4"}, &panel);
   ASSERT_EQ(run.status, 0) << run.err;
   for (int j = 0; j < 160; ++j) {
-    ASSERT_EQ(panel[static_cast<size_t>(j)], j % 2 ? 0x33 : 0x44) << j;   // bottom row first (y 1)
+    ASSERT_EQ(panel[static_cast<size_t>(j)], j % 2 ? 0x33 : 0x44) << j; // bottom row first (y 1)
     ASSERT_EQ(panel[256 + static_cast<size_t>(j)], j % 2 ? 0x11 : 0x22) << j;
   }
   EXPECT_EQ(panel[160], 0x00); // default fill: level 0, bytes beyond 159 untouched
@@ -83,9 +83,11 @@ TEST_F(ShowTest, WrapRepeatsANarrowPicture) {
 // failed store still shows its fill.
 TEST_F(ShowTest, ReportsTheLastLoad) {
   Bytes panel;
-  const auto missing = show({small_mgb("A.MGB"), (folder_ / "NONE.BMP").string(), "--fill", "2"}, &panel);
+  const auto missing =
+      show({small_mgb("A.MGB"), (folder_ / "NONE.BMP").string(), "--fill", "2"}, &panel);
   ASSERT_EQ(missing.status, 1) << missing.err;
-  EXPECT_NE(missing.err.find("NONE.BMP: the file cannot be opened"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("NONE.BMP: the file cannot be opened"), std::string::npos)
+      << missing.err;
   EXPECT_EQ(missing.out, json(2, 8, 2, 252, 12288));
   EXPECT_EQ(Bytes(panel.begin(), panel.begin() + 3), (Bytes{0x11, 0x22, 0xAA}));
 
@@ -94,7 +96,8 @@ TEST_F(ShowTest, ReportsTheLastLoad) {
   EXPECT_EQ(no_store.out, json(0, 8, 0, 0, 0));
   EXPECT_EQ(panel, Bytes(61440, 0xFF));
 
-  const auto small = show({small_mgb("A.MGB"), "--far-heap", std::to_string(256 + 4 * 61440)}, &panel);
+  const auto small =
+      show({small_mgb("A.MGB"), "--far-heap", std::to_string(256 + 4 * 61440)}, &panel);
   EXPECT_EQ(small.out, json(0, 8, 2, 240, 0));
 }
 
@@ -149,7 +152,8 @@ TEST_F(ShowTest, SaysWhenTheStoreCutAPicture) {
   const auto run = show({write("TALL.MGB", file)}, &panel);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, json(0, 8, 1008, 252, 12288));
-  EXPECT_NE(run.err.find("the store holds 8 x 1008 of the file's 8 x 1100 pixels"), std::string::npos)
+  EXPECT_NE(run.err.find("the store holds 8 x 1008 of the file's 8 x 1100 pixels"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   const auto whole = show({small_mgb("A.MGB")}, &panel);

@@ -1,12 +1,11 @@
 #include "tests/apps/vistrell/run_fixture.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vistrell::test {
 namespace fs = std::filesystem;
@@ -46,9 +45,11 @@ std::string unescape(const std::string& s) {
 RunResult run_in(const fs::path& work, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env) {
   std::string cmd;
-  for (const auto& [k, v] : env) cmd += k + "=" + quote(v) + " ";
+  for (const auto& [k, v] : env)
+    cmd += k + "=" + quote(v) + " ";
   cmd += quote(VISTRELL_BINARY_DIR "/apps/vistrell");
-  for (const auto& a : args) cmd += " " + quote(a);
+  for (const auto& a : args)
+    cmd += " " + quote(a);
   cmd += " >" + quote((work / "out.txt").string()) + " 2>" + quote((work / "err.txt").string());
   const int raw = std::system(cmd.c_str());
   RunResult r;
@@ -58,7 +59,7 @@ RunResult run_in(const fs::path& work, const std::vector<std::string>& args,
   return r;
 }
 
-}  // namespace
+} // namespace
 
 Drives::Drives() {
   fs::create_directories(drive('A'));
@@ -81,12 +82,22 @@ RunResult Drives::run(const std::vector<std::string>& events, const std::vector<
                       const std::map<std::string, std::string>& snapshots) const {
   {
     std::ofstream ev(root_ / "events.txt", std::ios::trunc);
-    for (const auto& e : events) ev << e << '\n';
+    for (const auto& e : events)
+      ev << e << '\n';
   }
   // Mains power, so the screens do not depend on the machine's own battery.
-  std::vector<std::string> all = {"--headless", "--battery", "4", "--drive", "A=" + drive('A').string(), "--drive",
-                                  "D=" + drive('D').string(), "--events", (root_ / "events.txt").string(),
-                                  "--trace", (root_ / "trace.json").string(), "--snapshot",
+  std::vector<std::string> all = {"--headless",
+                                  "--battery",
+                                  "4",
+                                  "--drive",
+                                  "A=" + drive('A').string(),
+                                  "--drive",
+                                  "D=" + drive('D').string(),
+                                  "--events",
+                                  (root_ / "events.txt").string(),
+                                  "--trace",
+                                  (root_ / "trace.json").string(),
+                                  "--snapshot",
                                   "end=" + (root_ / "end.bin").string()};
   for (const auto& [t, name] : snapshots) {
     all.push_back("--snapshot");
@@ -96,7 +107,8 @@ RunResult Drives::run(const std::vector<std::string>& events, const std::vector<
   fs::remove(root_ / "end.bin");
   RunResult r = run_in(root_, all, {});
   r.end_screen = slurp(root_ / "end.bin");
-  for (const auto& [t, name] : snapshots) r.snapshots[name] = slurp(root_ / (name + ".bin"));
+  for (const auto& [t, name] : snapshots)
+    r.snapshots[name] = slurp(root_ / (name + ".bin"));
   std::ifstream trace(root_ / "trace.json");
   static const std::regex call(R"re(^\{"t_ms":(\d+),"service":(\d+),)re");
   static const std::regex text(R"re("args":\[-?\d+,(-?\d+),(-?\d+),"((?:[^"\\]|\\.)*)")re");
@@ -113,13 +125,16 @@ RunResult Drives::run(const std::vector<std::string>& events, const std::vector<
   return r;
 }
 
-RunResult run_raw(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+RunResult run_raw(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env) {
   const TempDrives work("vistrell-e2e");
   return run_in(work.root(), args, env);
 }
 
 int level_at(const std::vector<uint8_t>& screen, int x, int y) {
-  return (screen.at(static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x / 4)) >> (2 * (x % 4))) & 3;
+  return (screen.at(static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x / 4)) >>
+          (2 * (x % 4))) &
+         3;
 }
 
 uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
@@ -131,4 +146,4 @@ uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
   return h;
 }
 
-}  // namespace vistrell::test
+} // namespace vistrell::test

@@ -16,13 +16,13 @@ namespace vistrell::test {
 struct TextOut {
   uint64_t t_ms;
   int x, y;
-  std::string text;  // UTF-8
+  std::string text; // UTF-8
 };
 
 struct ServiceCall {
   uint64_t t_ms;
   int service;
-  std::string line;  // the whole JSON line
+  std::string line; // the whole JSON line
 };
 
 struct RunResult {
@@ -31,12 +31,12 @@ struct RunResult {
   std::vector<uint8_t> end_screen; // 61440 bytes, empty when none
   std::vector<ServiceCall> calls;
   std::vector<TextOut> texts;
-  std::map<std::string, std::vector<uint8_t>> snapshots;  // name -> bytes
+  std::map<std::string, std::vector<uint8_t>> snapshots; // name -> bytes
 };
 
 // A temp folder with drives A: and D: (D: has its 登録ｿﾌﾄ folder).
 class Drives {
- public:
+public:
   Drives();
 
   std::filesystem::path root() const { return temp_.root(); }
@@ -54,16 +54,17 @@ class Drives {
   RunResult run(const std::vector<std::string>& events, const std::vector<std::string>& args = {},
                 const std::map<std::string, std::string>& snapshots = {}) const;
 
- private:
+private:
   TempDrives temp_{"vistrell-e2e"};
   std::filesystem::path root_ = temp_.root();
 };
 
 // Runs vistrell with exactly these arguments (no drives added).
-RunResult run_raw(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+RunResult run_raw(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env = {});
 
 // Level (0-3) of screen pixel (x, y).
 int level_at(const std::vector<uint8_t>& screen, int x, int y);
 uint64_t fnv1a64(const std::vector<uint8_t>& bytes);
 
-}  // namespace vistrell::test
+} // namespace vistrell::test

@@ -2,13 +2,12 @@
 // on drive J: only, the vertical place of bitmaps of several heights, and
 // the refusals (too large a bitmap, no memory, no drawing context).
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "display/battery.h"
-#include "state/state.h"
 #include "host/library/bitmap_library.h"
+#include "state/state.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frame_test {
@@ -17,7 +16,7 @@ namespace {
 using vistrell::host::LibraryBitmap;
 
 class Battery : public FrameTest {
- protected:
+protected:
   // Maps a drive to a folder holding a library of these bitmaps; no other
   // library is mapped.
   void library_on(char drive, const std::vector<LibraryBitmap>& bitmaps) {
@@ -68,9 +67,10 @@ TEST_F(Battery, EachStateDrawsItsBitmapFromDriveI) {
     const int64_t context = trace().calls(69)[0].result;
     const int64_t bitmap = trace().calls(67)[0].result;
     const std::vector<int64_t> expected_blit = {
-        context, 600, static_cast<uint16_t>(20 - height) / 2, width, height, bitmap, 0, 0,
-        0x00EE0086};
-    for (size_t a = 0; a < expected_blit.size(); ++a) EXPECT_EQ(blit.number(a), expected_blit[a]);
+        context, 600,       static_cast<uint16_t>(20 - height) / 2, width, height, bitmap, 0,
+        0,       0x00EE0086};
+    for (size_t a = 0; a < expected_blit.size(); ++a)
+      EXPECT_EQ(blit.number(a), expected_blit[a]);
     EXPECT_EQ(trace().calls(68)[0].number(0), bitmap);
     EXPECT_EQ(trace().calls(70)[0].number(0), main_window);
     EXPECT_EQ(trace().calls(70)[0].number(1), context);
@@ -96,7 +96,8 @@ TEST_F(Battery, HeightsPlaceTheBitmapOnUnsigned16BitArithmetic) {
   const uint16_t heights[5] = {16, 15, 20, 21, 40};
   const int64_t ys[5] = {2, 2, 0, 32767, 32758};
   std::vector<LibraryBitmap> bitmaps;
-  for (int i = 0; i < 5; ++i) bitmaps.push_back(LibraryBitmap::blank(names[i], 24, heights[i]));
+  for (int i = 0; i < 5; ++i)
+    bitmaps.push_back(LibraryBitmap::blank(names[i], 24, heights[i]));
   library_on_j(bitmaps);
   start();
   for (int state = 0; state <= 4; ++state) {

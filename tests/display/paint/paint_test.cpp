@@ -1,17 +1,16 @@
 // The paint message: which screen a paint draws from the globals, the texts
 // and their places as the shell is asked to draw them, the attribute
 // sequence around a text screen, and a paint during a hand-over.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "display/paint.h"
-#include "state/state.h"
-#include "images/image_store.h"
 #include "images/bmp.h"
+#include "images/image_store.h"
+#include "state/state.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frame_test {
@@ -44,7 +43,7 @@ Line centred(int64_t y, const std::string& text, int64_t length = -1) {
 }
 
 class Paint : public FrameTest {
- protected:
+protected:
   void SetUp() override {
     FrameTest::SetUp();
     write_script("S0.TXT", {"-k"});
@@ -196,8 +195,8 @@ TEST_F(Paint, TheStartUpTitleIsShownOnceAndAsksForTheNextPaint) {
 
 TEST_F(Paint, TextScreenSetsAndRestoresTheAttributesAndEndsWithTheBattery) {
   paint();
-  const std::vector<uint16_t> expected = {39, 72, 72, 75, 77, 73, 66, 75, 77, 74, 96, 96, 96,
-                                          96, 96, 74, 77, 73, 40, 69};
+  const std::vector<uint16_t> expected = {39, 72, 72, 75, 77, 73, 66, 75, 77, 74,
+                                          96, 96, 96, 96, 96, 74, 77, 73, 40, 69};
   const auto services = trace().services();
   ASSERT_GE(services.size(), expected.size());
   EXPECT_EQ(std::vector<uint16_t>(services.begin(), services.begin() + 20), expected);
@@ -207,7 +206,8 @@ TEST_F(Paint, TextScreenSetsAndRestoresTheAttributesAndEndsWithTheBattery) {
   const int64_t c = r[0].result;
   auto args = [&](size_t i) {
     std::vector<int64_t> out;
-    for (size_t a = 0; a < r[i].args.size(); ++a) out.push_back(r[i].number(a));
+    for (size_t a = 0; a < r[i].args.size(); ++a)
+      out.push_back(r[i].number(a));
     return out;
   };
   EXPECT_EQ(args(1), (std::vector<int64_t>{c, 0x111}));

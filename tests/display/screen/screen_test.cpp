@@ -1,15 +1,14 @@
 // The screen fill and the viewport copy: placement in both directions,
 // the cuts at the edges, wrap-around, and runs that cross banks.
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
+#include "device/platform.h"
 #include "display/screen.h"
 #include "host/platform/handheld_platform.h"
 #include "images/image_store.h"
-#include "device/platform.h"
 
 namespace {
 
@@ -30,7 +29,8 @@ protected:
     std::memset(screen_memory(), UNTOUCHED, SCREEN_BYTES);
   }
   void TearDown() override {
-    for (uint8_t*& bank : banks) bank = nullptr;
+    for (uint8_t*& bank : banks)
+      bank = nullptr;
     bank_rows = 0;
     image_width = 0;
     image_height = 0;
@@ -44,7 +44,8 @@ protected:
     image_height = height;
     for (int r = 0; r < height; ++r) {
       uint8_t* row = stored_row_address(r, row_units_of(width));
-      for (int c = 0; c < width / 4; ++c) row[c] = pattern(r, c);
+      for (int c = 0; c < width / 4; ++c)
+        row[c] = pattern(r, c);
     }
   }
 
@@ -59,7 +60,8 @@ TEST_F(ScreenTest, FillSetsEveryByte) {
   const uint8_t bytes[4] = {0x00, 0x55, 0xAA, 0xFF};
   for (int16_t level = 0; level < 4; ++level) {
     fill_screen(level);
-    for (uint32_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(screen_memory()[i], bytes[level]) << i;
+    for (uint32_t i = 0; i < SCREEN_BYTES; ++i)
+      ASSERT_EQ(screen_memory()[i], bytes[level]) << i;
   }
 }
 
@@ -110,29 +112,28 @@ TEST_P(ViewportTest, EveryScreenByteComesFromItsPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewportTest,
-    ::testing::Values(
-        ViewCase{640, 240, 252, 0, 0, 0}, ViewCase{640, 240, 252, -40, 0, 0},
-        ViewCase{640, 240, 252, 3, 0, 0}, ViewCase{640, 240, 252, -5, 0, 0},
-        ViewCase{640, 240, 252, -3, 0, 1}, ViewCase{800, 240, 252, 600, 0, 1},
-        ViewCase{800, 240, 252, -700, 0, 1}, ViewCase{800, 240, 252, 4000, 0, 1},
-        ViewCase{640, 240, 252, -640, 0, 1}, ViewCase{640, 240, 252, 640, 0, 0},
-        ViewCase{640, 240, 252, -640, 0, 0},
-        // Bank crossings: 126 rows a bank at 2048 wide.
-        ViewCase{2048, 240, 252, 0, 0, 0}, ViewCase{2048, 240, 252, 0, 10, 0},
-        ViewCase{2048, 504, 252, 0, 200, 2}, ViewCase{2048, 504, 252, 100, 400, 3},
-        ViewCase{4096, 240, 240, 3000, 0, 0}, ViewCase{4096, 240, 240, 3800, 17, 3},
-        ViewCase{640, 1008, 252, 0, 900, 2}, ViewCase{640, 1008, 252, 0, 240, 0},
-        ViewCase{640, 480, 252, 0, -30, 0}, ViewCase{640, 100, 252, 0, 0, 0},
-        ViewCase{640, 100, 252, 0, -30, 2}, ViewCase{640, 100, 252, 0, 305, 2},
-        ViewCase{640, 300, 240, 0, 100, 2}, ViewCase{640, 100, 252, 0, 500, 0},
-        ViewCase{640, 100, 252, 0, -300, 0}, ViewCase{3000, 260, 252, 0, -20000, 2},
-        // 84 rows a bank at 2049 wide, 32 in bank 2: a partly filled third
-        // bank, and the way back from it to bank 0.
-        ViewCase{2049, 200, 252, 0, 100, 0}, ViewCase{2049, 200, 252, 0, 150, 2},
-        // Narrower than the screen: the row repeats with wrap.
-        ViewCase{100, 50, 252, 0, 0, 1}, ViewCase{100, 50, 252, -13, 0, 3},
-        ViewCase{100, 50, 252, 20, 7, 1}, ViewCase{4, 1, 252, 9, 0, 3},
-        ViewCase{100, 50, 252, 20, 7, 0}, ViewCase{636, 240, 252, 32000, -32768, 3}));
+    ::testing::Values(ViewCase{640, 240, 252, 0, 0, 0}, ViewCase{640, 240, 252, -40, 0, 0},
+                      ViewCase{640, 240, 252, 3, 0, 0}, ViewCase{640, 240, 252, -5, 0, 0},
+                      ViewCase{640, 240, 252, -3, 0, 1}, ViewCase{800, 240, 252, 600, 0, 1},
+                      ViewCase{800, 240, 252, -700, 0, 1}, ViewCase{800, 240, 252, 4000, 0, 1},
+                      ViewCase{640, 240, 252, -640, 0, 1}, ViewCase{640, 240, 252, 640, 0, 0},
+                      ViewCase{640, 240, 252, -640, 0, 0},
+                      // Bank crossings: 126 rows a bank at 2048 wide.
+                      ViewCase{2048, 240, 252, 0, 0, 0}, ViewCase{2048, 240, 252, 0, 10, 0},
+                      ViewCase{2048, 504, 252, 0, 200, 2}, ViewCase{2048, 504, 252, 100, 400, 3},
+                      ViewCase{4096, 240, 240, 3000, 0, 0}, ViewCase{4096, 240, 240, 3800, 17, 3},
+                      ViewCase{640, 1008, 252, 0, 900, 2}, ViewCase{640, 1008, 252, 0, 240, 0},
+                      ViewCase{640, 480, 252, 0, -30, 0}, ViewCase{640, 100, 252, 0, 0, 0},
+                      ViewCase{640, 100, 252, 0, -30, 2}, ViewCase{640, 100, 252, 0, 305, 2},
+                      ViewCase{640, 300, 240, 0, 100, 2}, ViewCase{640, 100, 252, 0, 500, 0},
+                      ViewCase{640, 100, 252, 0, -300, 0}, ViewCase{3000, 260, 252, 0, -20000, 2},
+                      // 84 rows a bank at 2049 wide, 32 in bank 2: a partly filled third
+                      // bank, and the way back from it to bank 0.
+                      ViewCase{2049, 200, 252, 0, 100, 0}, ViewCase{2049, 200, 252, 0, 150, 2},
+                      // Narrower than the screen: the row repeats with wrap.
+                      ViewCase{100, 50, 252, 0, 0, 1}, ViewCase{100, 50, 252, -13, 0, 3},
+                      ViewCase{100, 50, 252, 20, 7, 1}, ViewCase{4, 1, 252, 9, 0, 3},
+                      ViewCase{100, 50, 252, 20, 7, 0}, ViewCase{636, 240, 252, 32000, -32768, 3}));
 
 TEST_F(ScreenTest, DrawsNothingWithoutAPicture) {
   struct Case {
@@ -143,7 +144,8 @@ TEST_F(ScreenTest, DrawsNothingWithoutAPicture) {
     picture(c.width, c.height, 252);
     bank_rows = c.bank_rows;
     draw_viewport(0, 0, 3);
-    for (uint32_t i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(screen_memory()[i], UNTOUCHED);
+    for (uint32_t i = 0; i < SCREEN_BYTES; ++i)
+      ASSERT_EQ(screen_memory()[i], UNTOUCHED);
   }
 }
 

@@ -1,9 +1,8 @@
 // The command line's parser, the events format, seconds, the contact sheet
 // and the picture encoders.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "host/cli/contact_sheet.h"
 #include "host/cli/options.h"
@@ -21,18 +20,40 @@ TEST(Seconds, Table) {
   const struct {
     const char* text;
     std::optional<uint64_t> ms;
-  } cases[] = {{"0", 0},        {"12", 12000},  {"0.5", 500},  {"1.25", 1250}, {".5", 500},
-               {"2.0005", 2000}, {"", {}},       {".", {}},     {"1.", {}},      {"-1", {}},
-               {"+1", {}},       {"1e3", {}},    {"1.2.3", {}}, {"abc", {}},     {"1 ", {}}};
-  for (const auto& c : cases) EXPECT_EQ(parse_seconds(c.text), c.ms) << '"' << c.text << '"';
+  } cases[] = {{"0", 0},         {"12", 12000}, {"0.5", 500},  {"1.25", 1250}, {".5", 500},
+               {"2.0005", 2000}, {"", {}},      {".", {}},     {"1.", {}},     {"-1", {}},
+               {"+1", {}},       {"1e3", {}},   {"1.2.3", {}}, {"abc", {}},    {"1 ", {}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(parse_seconds(c.text), c.ms) << '"' << c.text << '"';
 }
 
 TEST(CommandLineParser, GoodOptions) {
   std::string error;
-  const auto cl = parse({"--drive", "a=/tmp", "--drive=D=/", "--program", "D:\\VISTR12.EXE", "--headless",
-                         "--events", "-", "--until", "2.5", "--snapshot", "1.5=x.bin", "--snapshot=end=y.png",
-                         "--battery", "4", "--far-heap", "100000", "--scale", "3", "--aspect", "tall",
-                         "--tint=lcd", "--sheet-every", "0.5", "--remember"},
+  const auto cl = parse({"--drive",
+                         "a=/tmp",
+                         "--drive=D=/",
+                         "--program",
+                         "D:\\VISTR12.EXE",
+                         "--headless",
+                         "--events",
+                         "-",
+                         "--until",
+                         "2.5",
+                         "--snapshot",
+                         "1.5=x.bin",
+                         "--snapshot=end=y.png",
+                         "--battery",
+                         "4",
+                         "--far-heap",
+                         "100000",
+                         "--scale",
+                         "3",
+                         "--aspect",
+                         "tall",
+                         "--tint=lcd",
+                         "--sheet-every",
+                         "0.5",
+                         "--remember"},
                         &error);
   ASSERT_TRUE(cl) << error;
   ASSERT_EQ(cl->drives.size(), 2u);
@@ -74,7 +95,8 @@ TEST(CommandLineParser, Defaults) {
 
 TEST(CommandLineParser, HelpListsTheWindowsKeysFromTheirTable) {
   const std::string help = usage_text();
-  for (const std::string& line : key_guide_text(30, 80)) EXPECT_NE(help.find(line + "\n"), std::string::npos) << line;
+  for (const std::string& line : key_guide_text(30, 80))
+    EXPECT_NE(help.find(line + "\n"), std::string::npos) << line;
   EXPECT_NE(help.find("Ctrl+Q"), std::string::npos);
 }
 
@@ -114,9 +136,9 @@ TEST(CommandLineParser, BadOptionsGiveOneLine) {
 
 TEST(EventsFormat, GoodLines) {
   std::string error;
-  const auto events = parse_events(
-      "# a comment\n\n0.5 ENTER\n1 f1+shift+ctrl   # slot 30\r\n2 pgdn+CTRL\n3 BACK\n 4\tclose\n5 title\n",
-      "e", &error);
+  const auto events = parse_events("# a comment\n\n0.5 ENTER\n1 f1+shift+ctrl   # slot 30\r\n2 "
+                                   "pgdn+CTRL\n3 BACK\n 4\tclose\n5 title\n",
+                                   "e", &error);
   ASSERT_TRUE(events) << error;
   ASSERT_EQ(events->size(), 6u);
   EXPECT_EQ((*events)[0].t_ms, 500u);
@@ -135,14 +157,10 @@ TEST(EventsFormat, BadLinesNameFileAndLine) {
     const char* text;
     const char* message_start;
   } cases[] = {
-      {"1 ENTER\nENTER\n", "events f:2: "},
-      {"x ENTER\n", "events f:1: "},
-      {"1 SPACE\n", "events f:1: "},
-      {"1 F11\n", "events f:1: "},
-      {"1 ENTER+ALT\n", "events f:1: "},
-      {"1 ENTER+SHIFT+SHIFT\n", "events f:1: "},
-      {"\n\n1 ENTER ESC\n", "events f:3: "},
-      {"-1 ENTER\n", "events f:1: "},
+      {"1 ENTER\nENTER\n", "events f:2: "},  {"x ENTER\n", "events f:1: "},
+      {"1 SPACE\n", "events f:1: "},         {"1 F11\n", "events f:1: "},
+      {"1 ENTER+ALT\n", "events f:1: "},     {"1 ENTER+SHIFT+SHIFT\n", "events f:1: "},
+      {"\n\n1 ENTER ESC\n", "events f:3: "}, {"-1 ENTER\n", "events f:1: "},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -155,31 +173,36 @@ TEST(EventsFormat, UnreadableFile) {
   std::string error;
   EXPECT_FALSE(read_events("/no/such/events", &error));
   EXPECT_EQ(error, "events /no/such/events: cannot be read (No such file or directory)");
-  EXPECT_FALSE(read_events("/dev/zero", &error));  // refused, not read without end
+  EXPECT_FALSE(read_events("/dev/zero", &error)); // refused, not read without end
   EXPECT_EQ(error, "events /dev/zero: cannot be read (not a regular file)");
 }
 
 TEST(ContactSheet, GridOfHalfPanels) {
-  std::vector<uint8_t> screen(61440, 0);  // white
+  std::vector<uint8_t> screen(61440, 0); // white
   ContactSheet sheet;
-  for (int i = 0; i < 5; ++i) sheet.add(screen.data());
-  screen.assign(61440, 0xFF);  // black
+  for (int i = 0; i < 5; ++i)
+    sheet.add(screen.data());
+  screen.assign(61440, 0xFF); // black
   sheet.add(screen.data());
   EXPECT_EQ(sheet.width(), 4 * (320 + 4) + 4);
   EXPECT_EQ(sheet.height(), 2 * (120 + 4) + 4);
   const auto pixels = sheet.compose();
-  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * sheet.width() + x)]; };
-  EXPECT_EQ(at(4, 4), 255);                         // first cell, white
-  EXPECT_EQ(at(4 + 324 + 10, 4 + 124 + 10), 0);     // sixth cell, black
-  EXPECT_EQ(at(0, 0), 40);                          // the frame around cells
+  const auto at = [&](int x, int y) {
+    return pixels[static_cast<std::size_t>(y * sheet.width() + x)];
+  };
+  EXPECT_EQ(at(4, 4), 255);                     // first cell, white
+  EXPECT_EQ(at(4 + 324 + 10, 4 + 124 + 10), 0); // sixth cell, black
+  EXPECT_EQ(at(0, 0), 40);                      // the frame around cells
 }
 
 TEST(PictureEncoders, MgbRunLengthRowAndRawSize) {
   const auto raw = encode_mgb(640, 240, MgbCoding::raw, [](int, int) { return uint8_t{0}; });
   EXPECT_EQ(raw.size(), 38412u);
   // Twelve white pixels and four black ones: a run of three zero bytes and one literal.
-  const auto rle = encode_mgb(16, 1, MgbCoding::run_length, [](int x, int) { return uint8_t(x >= 12 ? 3 : 0); });
-  const std::vector<uint8_t> expected = {1, 0, 0, 0, 16, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0x83, 0, 1, 0xFF};
+  const auto rle =
+      encode_mgb(16, 1, MgbCoding::run_length, [](int x, int) { return uint8_t(x >= 12 ? 3 : 0); });
+  const std::vector<uint8_t> expected = {1, 0, 0, 0, 16, 0,    0, 0, 1,
+                                         0, 0, 0, 4, 0,  0x83, 0, 1, 0xFF};
   EXPECT_EQ(rle, expected);
 }
 
@@ -187,7 +210,8 @@ TEST(PictureEncoders, BmpHeaderAndStride) {
   const struct {
     int bits;
     std::size_t size;
-  } cases[] = {{1, 54 + 8 + 4 * 2}, {4, 54 + 64 + 4 * 2}, {8, 54 + 1024 + 4 * 2}, {24, 54 + 0 + 4 * 2}};
+  } cases[] = {
+      {1, 54 + 8 + 4 * 2}, {4, 54 + 64 + 4 * 2}, {8, 54 + 1024 + 4 * 2}, {24, 54 + 0 + 4 * 2}};
   for (const auto& c : cases) {
     const auto bmp = encode_bmp(1, 2, c.bits, {0xFFFFFF}, [](int, int) { return 0u; });
     EXPECT_EQ(bmp.size(), c.size) << c.bits;
@@ -196,5 +220,5 @@ TEST(PictureEncoders, BmpHeaderAndStride) {
   }
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

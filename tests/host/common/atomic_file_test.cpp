@@ -1,10 +1,8 @@
 // Output files replaced whole or not at all.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "host/common/atomic_file.h"

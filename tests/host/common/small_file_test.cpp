@@ -1,7 +1,6 @@
 // Small input files: only regular files, never blocking, never unbounded.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,9 +1,8 @@
 // The converter's steps: the device's grey, the four levels with each
 // dithering, sizes and the store's limits, and decoding of each format.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 

@@ -1,8 +1,7 @@
 // The headless frontend's event list on its own: events in time order,
 // BACK events that wait for a hand-over, and the count of what is left.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>

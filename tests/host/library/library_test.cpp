@@ -1,12 +1,11 @@
-#include "host/library/bitmap_library.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "host/library/bitmap_library.h"
 
 namespace vistrell::host {
 namespace {
@@ -15,7 +14,8 @@ namespace fs = std::filesystem;
 
 LibraryBitmap patterned(std::string name, uint16_t width, uint16_t height) {
   LibraryBitmap b = LibraryBitmap::blank(std::move(name), width, height);
-  for (std::size_t i = 0; i < b.bits.size(); ++i) b.bits[i] = static_cast<uint8_t>(i * 37 + width);
+  for (std::size_t i = 0; i < b.bits.size(); ++i)
+    b.bits[i] = static_cast<uint8_t>(i * 37 + width);
   return b;
 }
 
@@ -32,7 +32,8 @@ std::vector<uint8_t> encoded(const std::vector<LibraryBitmap>& bitmaps) {
 }
 
 fs::path temp_file(const char* name) {
-  return fs::temp_directory_path() / (std::string("vistrell_text_") + std::to_string(getpid()) + name);
+  return fs::temp_directory_path() /
+         (std::string("vistrell_text_") + std::to_string(getpid()) + name);
 }
 
 TEST(Library, WriteAndLoadRoundTrip) {
@@ -57,10 +58,10 @@ TEST(Library, WriteAndLoadRoundTrip) {
 
 TEST(Library, FileLayoutIsLittleEndianWithADirectory) {
   const auto data = encoded({patterned("AC", 5, 3)});
-  const std::vector<uint8_t> head = {'V', 'S', 'L', 'B', 1, 0, 1, 0,  // magic, version, count
-                                     'A', 'C', 0, 0, 0, 0, 0, 0,       // name
-                                     5, 0, 3, 0, 2, 0, 0, 0,           // width, height, format
-                                     6, 0, 0, 0, 32, 0, 0, 0};         // size, offset
+  const std::vector<uint8_t> head = {'V', 'S', 'L', 'B', 1,  0, 1, 0,  // magic, version, count
+                                     'A', 'C', 0,   0,   0,  0, 0, 0,  // name
+                                     5,   0,   3,   0,   2,  0, 0, 0,  // width, height, format
+                                     6,   0,   0,   0,   32, 0, 0, 0}; // size, offset
   ASSERT_EQ(data.size(), head.size() + 6);
   EXPECT_TRUE(std::equal(head.begin(), head.end(), data.begin()));
 }
@@ -127,7 +128,8 @@ TEST(Library, SurvivesAnyByteOfHeaderOrDirectory) {
       auto data = good;
       data[at] = v;
       if (auto lib = Library::parse(data, nullptr)) {
-        for (const auto& b : lib->bitmaps()) EXPECT_EQ(b.bits.size(), b.data_size());
+        for (const auto& b : lib->bitmaps())
+          EXPECT_EQ(b.bits.size(), b.data_size());
       }
     }
 }
@@ -158,7 +160,10 @@ TEST(Library, WriteRefusesBadEntries) {
       {"name of nine", with([](LibraryBitmap& b) { b.name = "NINECHARS"; })},
       {"space in name", with([](LibraryBitmap& b) { b.name = "A B"; })},
       {"bits short", with([](LibraryBitmap& b) { b.bits.pop_back(); })},
-      {"zero width", with([](LibraryBitmap& b) { b.width = 0; b.bits.clear(); })},
+      {"zero width", with([](LibraryBitmap& b) {
+         b.width = 0;
+         b.bits.clear();
+       })},
       {"format", with([](LibraryBitmap& b) { b.format = 8; })},
       {"duplicate", {patterned("AC", 2, 2), patterned("ac", 2, 2)}},
   };
@@ -178,8 +183,8 @@ TEST(Library, PixelsUseTheScreenPacking) {
   b.set_pixel(0, 0, 3);
   b.set_pixel(1, 0, 1);
   b.set_pixel(5, 1, 2);
-  b.set_pixel(6, 0, 3);   // outside: ignored
-  b.set_pixel(-1, 0, 3);  // outside: ignored
+  b.set_pixel(6, 0, 3);  // outside: ignored
+  b.set_pixel(-1, 0, 3); // outside: ignored
   EXPECT_EQ(b.bits, (std::vector<uint8_t>{0x07, 0x00, 0x00, 0x08}));
   EXPECT_EQ(b.pixel(1, 0), 1);
   EXPECT_EQ(b.pixel(5, 1), 2);
@@ -193,14 +198,14 @@ void expect_builtin(const std::vector<LibraryBitmap>& bitmaps) {
     auto it = std::find_if(bitmaps.begin(), bitmaps.end(),
                            [&](const LibraryBitmap& b) { return b.name == name; });
     ASSERT_NE(it, bitmaps.end()) << name;
-    EXPECT_LE(it->height, 20) << name;  // centred within the top 20 rows
+    EXPECT_LE(it->height, 20) << name; // centred within the top 20 rows
     EXPECT_GT(it->width, 0) << name;
     EXPECT_EQ(it->bits.size(), it->data_size()) << name;
     int ink = 0;
     for (int y = 0; y < it->height; ++y)
       for (int x = 0; x < it->width; ++x) {
         const uint8_t level = it->pixel(x, y);
-        EXPECT_TRUE(level == 0 || level == 3) << name;  // black on white, for the OR blit
+        EXPECT_TRUE(level == 0 || level == 3) << name; // black on white, for the OR blit
         ink += level == 3;
       }
     EXPECT_GT(ink, 0) << name;
@@ -257,7 +262,8 @@ TEST(LibraryTool, ExitStatusOfEachCommand) {
       {"--list '" + out.string() + "'", 0},
       {"--help", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(run_tool(c.args), c.status) << c.args;
+  for (const Case& c : cases)
+    EXPECT_EQ(run_tool(c.args), c.status) << c.args;
   auto lib = Library::load(out, nullptr);
   ASSERT_TRUE(lib);
   expect_builtin(lib->bitmaps());
@@ -265,5 +271,5 @@ TEST(LibraryTool, ExitStatusOfEachCommand) {
 }
 #endif
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

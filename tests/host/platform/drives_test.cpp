@@ -1,11 +1,9 @@
 // Drive mapping, DOS path resolution and the code page 932 conversion.
-#include "host/platform/drives.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "host/common/cp932.h"
+#include "host/platform/drives.h"
 #include "tests/host/platform/fs_fixture.h"
 
 namespace fs = std::filesystem;
@@ -13,21 +11,21 @@ using vistrell::host::Drives;
 
 namespace {
 
-const std::string inbox_cp932 = "\x8E\xF3\x90\x4D\x42\x4F\x58";        // 受信BOX
-const std::string registry_cp932 = "\x93\x6F\x98\x5E\xBF\xCC\xC4";     // 登録ｿﾌﾄ
+const std::string inbox_cp932 = "\x8E\xF3\x90\x4D\x42\x4F\x58";    // 受信BOX
+const std::string registry_cp932 = "\x93\x6F\x98\x5E\xBF\xCC\xC4"; // 登録ｿﾌﾄ
 
 TEST(Cp932, ConvertsBothWaysAndRefusesWhatHasNoForm) {
   EXPECT_EQ(vistrell::host::cp932_to_utf8(inbox_cp932), "受信BOX");
   EXPECT_EQ(vistrell::host::cp932_to_utf8(registry_cp932), "登録ｿﾌﾄ");
   EXPECT_EQ(vistrell::host::utf8_to_cp932("登録ｿﾌﾄ"), registry_cp932);
   EXPECT_EQ(vistrell::host::cp932_to_utf8(""), "");
-  EXPECT_FALSE(vistrell::host::cp932_to_utf8("AB\x81"));     // lead byte without its trail
-  EXPECT_FALSE(vistrell::host::utf8_to_cp932("\xF0\x9F\x98\x80"));  // an emoji
-  EXPECT_FALSE(vistrell::host::utf8_to_cp932("\xC3"));       // broken UTF-8
+  EXPECT_FALSE(vistrell::host::cp932_to_utf8("AB\x81"));           // lead byte without its trail
+  EXPECT_FALSE(vistrell::host::utf8_to_cp932("\xF0\x9F\x98\x80")); // an emoji
+  EXPECT_FALSE(vistrell::host::utf8_to_cp932("\xC3"));             // broken UTF-8
 }
 
 class DrivesTest : public fs_test::TempFolder {
- protected:
+protected:
   void SetUp() override {
     TempFolder::SetUp();
     drive_ = root_ / "drive";
@@ -42,7 +40,7 @@ class DrivesTest : public fs_test::TempFolder {
   }
   struct Case {
     std::string dos;
-    std::optional<std::string> relative;  // below the drive folder; nullopt: refused
+    std::optional<std::string> relative; // below the drive folder; nullopt: refused
   };
   // Each DOS path resolved for reading.
   void expect_resolved(const std::vector<Case>& cases) {
@@ -83,7 +81,7 @@ TEST_F(DrivesTest, CurrentDriveDefaultsToFirstMapped) {
   d.set_current_drive('j');
   EXPECT_EQ(d.current_drive(), 'J');
   d.unmap('J');
-  EXPECT_FALSE(d.resolve("SECRET.TXT", false));  // the current drive is gone
+  EXPECT_FALSE(d.resolve("SECRET.TXT", false)); // the current drive is gone
   EXPECT_TRUE(d.resolve("D:SECRET.TXT", false));
 }
 
@@ -91,18 +89,18 @@ TEST_F(DrivesTest, ResolvesDosPaths) {
   const std::vector<Case> cases = {
       {"C:\\DATA\\" + inbox_cp932 + "\\vistrell.txt", "Data/受信BOX/VISTRELL.TXT"},
       {"c:/data/README.TXT", "Data/readme.txt"},
-      {"\\Data\\readme.txt", "Data/readme.txt"},      // root of the current drive
-      {"DATA\\README.TXT", "Data/readme.txt"},        // relative: from that root too
+      {"\\Data\\readme.txt", "Data/readme.txt"}, // root of the current drive
+      {"DATA\\README.TXT", "Data/readme.txt"},   // relative: from that root too
       {"C:\\.\\DATA\\\\.\\README.TXT", "Data/readme.txt"},
-      {"C:\\..\\..\\DATA\\README.TXT", "Data/readme.txt"},  // ".." stops at the root
-      {"C:\\DATA\\..\\abc.txt", "abc.txt"},           // exact match first
+      {"C:\\..\\..\\DATA\\README.TXT", "Data/readme.txt"}, // ".." stops at the root
+      {"C:\\DATA\\..\\abc.txt", "abc.txt"},                // exact match first
       {"C:\\ABC.TXT", "ABC.TXT"},
-      {"C:\\Abc.Txt", "ABC.TXT"},                     // else the first in byte order
-      {"C:\\..\\SECRET.TXT", std::nullopt},           // outside the drive
+      {"C:\\Abc.Txt", "ABC.TXT"},           // else the first in byte order
+      {"C:\\..\\SECRET.TXT", std::nullopt}, // outside the drive
       {"C:\\DATA\\MISSING.TXT", std::nullopt},
-      {"C:\\ABC.TXT\\X", std::nullopt},               // a file is no folder
-      {"Q:\\ABC.TXT", std::nullopt},                  // unmapped drive
-      {"C:\\DATA\\\x81", std::nullopt},               // name does not convert
+      {"C:\\ABC.TXT\\X", std::nullopt}, // a file is no folder
+      {"Q:\\ABC.TXT", std::nullopt},    // unmapped drive
+      {"C:\\DATA\\\x81", std::nullopt}, // name does not convert
   };
   expect_resolved(cases);
 }
@@ -118,12 +116,12 @@ TEST_F(DrivesTest, DosNames) {
   put("drive/COM5", "c");
   const std::string cover = *vistrell::host::utf8_to_cp932("表紙");
   const std::string soft = *vistrell::host::utf8_to_cp932("ソフト");
-  ASSERT_EQ(soft[1], '\\');  // the case this is about
+  ASSERT_EQ(soft[1], '\\'); // the case this is about
   const std::vector<Case> cases = {
       {"C:\\" + cover + "\\" + soft + ".TXT", "表紙/ソフト.TXT"},
       {"C:/" + cover + "/" + soft + ".txt", "表紙/ソフト.TXT"},
       {"C:\\DATA\\" + *vistrell::host::utf8_to_cp932("能") + ".MGB", "Data/能.MGB"},
-      {"C:\\" + soft.substr(0, 1), std::nullopt},        // a lead byte alone
+      {"C:\\" + soft.substr(0, 1), std::nullopt}, // a lead byte alone
       {"C:\\ABC.TXT.", "ABC.TXT"},
       {"C:\\ABC.TXT . ", "ABC.TXT"},
       {"C:\\DATA. \\README.TXT", "Data/readme.txt"},
@@ -134,8 +132,8 @@ TEST_F(DrivesTest, DosNames) {
       {"C:\\DATA\\NUL.TXT", std::nullopt},
       {"C:\\DATA\\Nul .Txt", std::nullopt},
       {"C:\\LPT1\\X", std::nullopt},
-      {"C:\\COM5", "COM5"},                               // no device
-      {"C:\\CONX", std::nullopt},                         // just missing
+      {"C:\\COM5", "COM5"},       // no device
+      {"C:\\CONX", std::nullopt}, // just missing
   };
   expect_resolved(cases);
   EXPECT_FALSE(drives_.resolve("C:\\AUX", true));
@@ -166,14 +164,14 @@ TEST_F(DrivesTest, LinksLeadingOutsideAreRefused) {
   EXPECT_FALSE(drives_.resolve("C:\\OUTDIR\\X.TXT", false));
   EXPECT_FALSE(drives_.resolve("C:\\OUTDIR\\NEW.TXT", true));
   EXPECT_FALSE(drives_.resolve("C:\\DATA\\UP.TXT", false));
-  EXPECT_FALSE(drives_.resolve("C:\\DANGLING.TXT", true));  // a create would land outside
+  EXPECT_FALSE(drives_.resolve("C:\\DANGLING.TXT", true)); // a create would land outside
   EXPECT_EQ(drives_.resolve("C:\\DATA\\ALIAS.TXT", false), drive_ / "Data" / "alias.txt");
 }
 
 TEST_F(DrivesTest, LinksOnTheDriveAreFollowed) {
   put("drive/Data/deep/d.txt", "d");
-  fs::create_directory_symlink(drive_ / "Data", drive_ / "in");           // absolute
-  fs::create_directory_symlink("../..", drive_ / "Data" / "deep" / "top");  // back to the root
+  fs::create_directory_symlink(drive_ / "Data", drive_ / "in");            // absolute
+  fs::create_directory_symlink("../..", drive_ / "Data" / "deep" / "top"); // back to the root
   fs::create_directory_symlink("../../..", drive_ / "Data" / "deep" / "above");
   fs::create_symlink("in/readme.txt", drive_ / "link.txt");
   fs::create_symlink("link.txt", drive_ / "chain.txt");
@@ -197,4 +195,4 @@ TEST_F(DrivesTest, LinksOnTheDriveAreFollowed) {
   EXPECT_EQ(place->path(), drive_ / "Data" / "readme.txt");
 }
 
-}  // namespace
+} // namespace

@@ -1,21 +1,20 @@
 // The DOS file streams as the program reaches them: the free functions of
 // device/platform.h over an installed platform with drive C: mapped.
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <cstring>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include "host/platform/handheld_platform.h"
 #include "device/platform.h"
+#include "host/platform/handheld_platform.h"
 #include "tests/host/platform/fs_fixture.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +24,7 @@ using vistrell::host::PlatformScope;
 namespace {
 
 class FilesTest : public fs_test::TempFolder {
- protected:
+protected:
   void SetUp() override {
     TempFolder::SetUp();
     std::string error;
@@ -40,7 +39,8 @@ class FilesTest : public fs_test::TempFolder {
   // Reads the rest of a stream with getc.
   static std::string rest(dos_file* f) {
     std::string out;
-    for (int16_t c; (c = file_getc(f)) != FILE_EOF;) out.push_back(static_cast<char>(c));
+    for (int16_t c; (c = file_getc(f)) != FILE_EOF;)
+      out.push_back(static_cast<char>(c));
     return out;
   }
 
@@ -93,12 +93,13 @@ TEST_F(FilesTest, PairSplitAcrossTheBufferAndLongReads) {
   ASSERT_NE(f, nullptr);
   std::vector<char> got(70000);
   const uint32_t n = file_read(got.data(), static_cast<uint32_t>(got.size()), f);
-  EXPECT_EQ(std::string(got.data(), n), std::string(65535, 'x') + "\nend\r");  // a lone CR stays
+  EXPECT_EQ(std::string(got.data(), n), std::string(65535, 'x') + "\nend\r"); // a lone CR stays
   EXPECT_EQ(file_tell(f), static_cast<int32_t>(text.size()));
   file_close(f);
 
   std::string bytes(200000, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919u) >> 3);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>((i * 7919u) >> 3);
   put("RAW.BIN", bytes);
   f = file_open("C:\\RAW.BIN", "rb");
   ASSERT_NE(f, nullptr);
@@ -121,8 +122,8 @@ TEST_F(FilesTest, UngetcStandsForTheBytesItGaveBack) {
   EXPECT_EQ(file_getc(f), '\n');
   EXPECT_EQ(file_tell(f), 3);
   EXPECT_EQ(file_ungetc('\n', f), '\n');
-  EXPECT_EQ(file_tell(f), 1);  // before the pair again
-  EXPECT_EQ(file_ungetc('z', f), FILE_EOF);  // one byte of push-back
+  EXPECT_EQ(file_tell(f), 1);               // before the pair again
+  EXPECT_EQ(file_ungetc('z', f), FILE_EOF); // one byte of push-back
   EXPECT_EQ(file_getc(f), '\n');
   EXPECT_EQ(file_getc(f), 'b');
   EXPECT_EQ(file_getc(f), FILE_EOF);
@@ -148,7 +149,7 @@ TEST_F(FilesTest, TextModeWritesCrLf) {
   file_close(f);
   EXPECT_EQ(slurp(root_ / "OUT.TXT"), "12\r\n3\r\nx\r\n");
 
-  f = file_open("C:\\OUT.TXT", "wb");  // emptied, bytes as they are
+  f = file_open("C:\\OUT.TXT", "wb"); // emptied, bytes as they are
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(file_write("a\nb", 3, f), 3u);
   file_close(f);
@@ -179,7 +180,7 @@ TEST_F(FilesTest, WritingAnewNeverWritesThroughAHardLink) {
 // While it lives, files of this process cannot grow beyond `limit` bytes:
 // a write past it fails (EFBIG), as on a full disk.
 class FileSizeLimit {
- public:
+public:
   explicit FileSizeLimit(rlim_t limit) {
     old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &old_);
@@ -192,22 +193,22 @@ class FileSizeLimit {
     std::signal(SIGXFSZ, old_handler_);
   }
 
- private:
+private:
   rlimit old_{};
   void (*old_handler_)(int) = nullptr;
 };
 
 TEST_F(FilesTest, AFailedWriteStopsWithTheCountThatReachedTheFile) {
-  constexpr uint32_t size = 3 * 65536 + 7;  // more than two buffers
-  constexpr rlim_t limit = 65536 + 100;     // the first buffer fits, the second does not
+  constexpr uint32_t size = 3 * 65536 + 7; // more than two buffers
+  constexpr rlim_t limit = 65536 + 100;    // the first buffer fits, the second does not
   struct Case {
     const char* mode;
     char byte;
-    uint32_t first, second;  // counts of two writes of `size` bytes
+    uint32_t first, second; // counts of two writes of `size` bytes
   };
   const Case cases[] = {
       {"wb", 'x', 65536, 0},
-      {"w", '\n', 32768, 0},  // each LF is two bytes on disk
+      {"w", '\n', 32768, 0}, // each LF is two bytes on disk
       {"ab", 'x', 65536, 0},
       {"w+b", 'x', 65536, 0},
   };
@@ -221,7 +222,7 @@ TEST_F(FilesTest, AFailedWriteStopsWithTheCountThatReachedTheFile) {
       if (f != nullptr) {
         first = file_write(data.data(), size, f);
         second = file_write(data.data(), size, f);
-        buffered = file_write("y", 1, f);  // held; it fails at the close
+        buffered = file_write("y", 1, f); // held; it fails at the close
         closed = file_close(f);
       }
     }
@@ -274,11 +275,11 @@ TEST_F(FilesTest, SeekRules) {
   EXPECT_EQ(file_getc(f), '7');
   EXPECT_EQ(file_seek(f, -2, FILE_SEEK_CUR), 0);
   EXPECT_EQ(file_tell(f), 6);
-  EXPECT_EQ(file_seek(f, -7, FILE_SEEK_SET), -1);  // before the start: nothing moves
+  EXPECT_EQ(file_seek(f, -7, FILE_SEEK_SET), -1); // before the start: nothing moves
   EXPECT_EQ(file_tell(f), 6);
   EXPECT_EQ(file_seek(f, 0, 7), -1);
-  EXPECT_EQ(file_seek(f, 10, FILE_SEEK_SET), 0);   // the end itself is fine
-  EXPECT_EQ(file_seek(f, 5, FILE_SEEK_CUR), -1);   // beyond: fails, stays at the end
+  EXPECT_EQ(file_seek(f, 10, FILE_SEEK_SET), 0); // the end itself is fine
+  EXPECT_EQ(file_seek(f, 5, FILE_SEEK_CUR), -1); // beyond: fails, stays at the end
   EXPECT_EQ(file_tell(f), 10);
   EXPECT_EQ(file_seek(f, 0, FILE_SEEK_SET), 0);
   EXPECT_EQ(file_seek(f, 100000, FILE_SEEK_SET), -1);
@@ -286,7 +287,7 @@ TEST_F(FilesTest, SeekRules) {
   EXPECT_EQ(file_getc(f), FILE_EOF);
   file_close(f);
 
-  f = file_open("C:\\NEW.BIN", "wb");  // a file being written may grow by seeking
+  f = file_open("C:\\NEW.BIN", "wb"); // a file being written may grow by seeking
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(file_seek(f, 3, FILE_SEEK_SET), 0);
   EXPECT_EQ(file_write("x", 1, f), 1u);
@@ -347,7 +348,7 @@ TEST_F(FilesTest, ReplaceAndRemove) {
   EXPECT_EQ(slurp(root_ / "OLD.TXT"), "new");
   EXPECT_FALSE(fs::exists(root_ / "NEW.TMP"));
   EXPECT_EQ(file_replace("C:\\NEW.TMP", "C:\\OLD.TXT"), -1);  // source gone
-  EXPECT_EQ(file_replace("C:\\OLD.TXT", "C:\\FRESH.TXT"), 0);  // target may be new
+  EXPECT_EQ(file_replace("C:\\OLD.TXT", "C:\\FRESH.TXT"), 0); // target may be new
   EXPECT_EQ(slurp(root_ / "FRESH.TXT"), "new");
 
   EXPECT_EQ(file_remove("C:\\fresh.txt"), 0);
@@ -367,7 +368,8 @@ TEST_F(FilesTest, TheScriptPlayingIsTheFileTheListsLastReadLineNames) {
   const auto read_list = [](int lines) {
     dos_file* list = file_open("C:\\L.TXT", "r");
     char line[64];
-    for (int i = 0; i < lines; ++i) ASSERT_NE(file_gets(line, sizeof line, list), nullptr);
+    for (int i = 0; i < lines; ++i)
+      ASSERT_NE(file_gets(line, sizeof line, list), nullptr);
     file_close(list);
   };
   const auto open_close = [](const char* path, const char* mode) {
@@ -377,15 +379,15 @@ TEST_F(FilesTest, TheScriptPlayingIsTheFileTheListsLastReadLineNames) {
   };
   EXPECT_EQ(playing.seen, 0u);
   read_list(2);
-  open_close("C:\\A.TXT", "r");  // not what the list's last line named
+  open_close("C:\\A.TXT", "r"); // not what the list's last line named
   EXPECT_EQ(playing.seen, 0u);
-  open_close("C:\\B.TXT", "rb");  // not opened as a script is
+  open_close("C:\\B.TXT", "rb"); // not opened as a script is
   EXPECT_EQ(playing.seen, 0u);
   open_close("C:\\B.TXT", "r");
   EXPECT_EQ(playing.path, "C:\\B.TXT");
   EXPECT_EQ(playing.entry, 1);
   EXPECT_EQ(playing.seen, 1u);
-  open_close("C:\\B.TXT", "r");  // the same script opened again is no change
+  open_close("C:\\B.TXT", "r"); // the same script opened again is no change
   EXPECT_EQ(playing.seen, 1u);
 
   read_list(1);
@@ -407,7 +409,7 @@ TEST(PlatformScopeTest, FreeFunctionsFollowTheInstalledPlatform) {
   EXPECT_EQ(far_alloc(16), nullptr);
   far_free(nullptr);
   ASSERT_NE(screen_memory(), nullptr);
-  screen_memory()[SCREEN_BYTES - 1] = 1;  // the dummy block is writable
+  screen_memory()[SCREEN_BYTES - 1] = 1; // the dummy block is writable
 
   Platform outer, inner;
   {
@@ -425,4 +427,4 @@ TEST(PlatformScopeTest, FreeFunctionsFollowTheInstalledPlatform) {
   EXPECT_EQ(vistrell::host::installed_platform(), nullptr);
 }
 
-}  // namespace
+} // namespace

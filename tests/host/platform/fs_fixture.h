@@ -2,22 +2,22 @@
 // read them back.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace fs_test {
 
 class TempFolder : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = std::filesystem::temp_directory_path() /
-            ("vistrell-fs-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+            ("vistrell-fs-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+             info->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
   }
@@ -38,4 +38,4 @@ class TempFolder : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-}  // namespace fs_test
+} // namespace fs_test

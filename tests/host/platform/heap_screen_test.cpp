@@ -1,13 +1,12 @@
 // The far heap's budget, screen pixel reading and the panel picture files.
-#include <gtest/gtest.h>
-#include <png.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <png.h>
 #include <vector>
 
-#include "host/platform/far_heap.h"
 #include "host/common/png_file.h"
+#include "host/platform/far_heap.h"
 #include "host/platform/screen_memory.h"
 #include "tests/host/platform/fs_fixture.h"
 
@@ -26,24 +25,24 @@ TEST(FarHeapTest, BudgetCountsExactlyTheRequestedBytes) {
   EXPECT_EQ(heap.in_use(), 1000u);
   EXPECT_EQ(heap.blocks(), 2u);
   EXPECT_EQ(heap.allocate(1), nullptr);
-  std::memset(a, 0xAB, 600);  // the whole block is usable
+  std::memset(a, 0xAB, 600); // the whole block is usable
 
   heap.release(a);
   EXPECT_EQ(heap.in_use(), 400u);
-  heap.release(a);  // twice
+  heap.release(a); // twice
   int local = 0;
-  heap.release(&local);  // never handed out
+  heap.release(&local); // never handed out
   heap.release(nullptr);
   EXPECT_EQ(heap.bad_releases(), 2u);
   EXPECT_EQ(heap.blocks(), 1u);
   EXPECT_EQ(heap.in_use(), 400u);
-  void* c = heap.allocate(600);  // released bytes are back in the budget
+  void* c = heap.allocate(600); // released bytes are back in the budget
   ASSERT_NE(c, nullptr);
 
-  heap.set_budget(10);  // held blocks stay; new ones must fit
+  heap.set_budget(10); // held blocks stay; new ones must fit
   EXPECT_EQ(heap.allocate(1), nullptr);
   heap.set_budget(std::nullopt);
-  EXPECT_NE(heap.allocate(1u << 20), nullptr);  // left for the destructor to free
+  EXPECT_NE(heap.allocate(1u << 20), nullptr); // left for the destructor to free
   EXPECT_EQ(heap.blocks(), 3u);
 }
 
@@ -56,7 +55,7 @@ TEST(FarHeapTest, BlocksComeFilledWithZero) {
       auto* block = static_cast<uint8_t*>(heap.allocate(size));
       ASSERT_NE(block, nullptr);
       EXPECT_TRUE(std::all_of(block, block + size, [](uint8_t b) { return b == 0; })) << size;
-      std::memset(block, 0xA5, size);  // what the next block must not show
+      std::memset(block, 0xA5, size); // what the next block must not show
       heap.release(block);
     }
   }
@@ -65,15 +64,16 @@ TEST(FarHeapTest, BlocksComeFilledWithZero) {
 TEST(ScreenTest, LevelAtReadsTheScreenPacking) {
   vistrell::host::ScreenMemory screen;
   uint8_t* s = screen.data();
-  s[0] = 0b11100100;           // pixels 0..3: levels 0, 1, 2, 3
-  s[239 * 256 + 159] = 0xC0;   // pixel (639, 239): level 3
-  s[5 * 256 + 160] = 0xFF;     // beyond the visible bytes of row 5
+  s[0] = 0b11100100;         // pixels 0..3: levels 0, 1, 2, 3
+  s[239 * 256 + 159] = 0xC0; // pixel (639, 239): level 3
+  s[5 * 256 + 160] = 0xFF;   // beyond the visible bytes of row 5
   struct Case {
     int x, y;
     uint8_t level;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{2, 0, 2}, Case{3, 0, 3}, Case{639, 239, 3},
-                        Case{638, 239, 0}, Case{639, 5, 0}, Case{640, 0, 0}, Case{-1, 0, 0}, Case{0, 240, 0}}) {
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{1, 0, 1}, Case{2, 0, 2}, Case{3, 0, 3}, Case{639, 239, 3},
+        Case{638, 239, 0}, Case{639, 5, 0}, Case{640, 0, 0}, Case{-1, 0, 0}, Case{0, 240, 0}}) {
     EXPECT_EQ(vistrell::host::level_at(s, c.x, c.y), c.level) << c.x << "," << c.y;
   }
   screen.fill(0x55);
@@ -86,8 +86,8 @@ TEST_F(PanelFiles, PngHoldsTheVisibleGreys) {
   vistrell::host::ScreenMemory screen;
   uint8_t* s = screen.data();
   s[0] = 0b11100100;
-  s[10 * 256 + 159] = 0x80;  // pixel (639, 10): level 2
-  s[10 * 256 + 200] = 0xFF;  // invisible
+  s[10 * 256 + 159] = 0x80; // pixel (639, 10): level 2
+  s[10 * 256 + 200] = 0xFF; // invisible
   std::string error;
   const auto path = root_ / "panel.png";
   ASSERT_TRUE(vistrell::host::write_panel_png(path, s, &error)) << error;
@@ -112,7 +112,8 @@ TEST_F(PanelFiles, PngHoldsTheVisibleGreys) {
 
 TEST_F(PanelFiles, BinHoldsTheRawBytesAndErrorsAreReported) {
   std::vector<uint8_t> screen(vistrell::host::screen_bytes);
-  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 31u);
+  for (std::size_t i = 0; i < screen.size(); ++i)
+    screen[i] = static_cast<uint8_t>(i * 31u);
   std::string error;
   ASSERT_TRUE(vistrell::host::write_panel_bin(root_ / "panel.bin", screen.data(), &error)) << error;
   const std::string back = slurp(root_ / "panel.bin");
@@ -130,4 +131,4 @@ TEST_F(PanelFiles, BinHoldsTheRawBytesAndErrorsAreReported) {
   EXPECT_TRUE(vistrell::host::write_png_grey(root_ / "x.png", grey, 3, 2, &error)) << error;
 }
 
-}  // namespace
+} // namespace

@@ -2,21 +2,20 @@
 // the drive with a link leading outside (rename-exchange, as fast as it
 // can), the file layer's opens, writes, renames and removals never reach
 // anything outside the drive's folder.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <stdio.h>  // renameat2, RENAME_EXCHANGE
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
+#include <stdio.h> // renameat2, RENAME_EXCHANGE
 #include <string>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
-#include "host/platform/handheld_platform.h"
 #include "device/platform.h"
+#include "host/platform/handheld_platform.h"
 #include "tests/host/platform/fs_fixture.h"
 
 namespace fs = std::filesystem;
@@ -26,16 +25,17 @@ namespace {
 // Swaps entries `a` and `b` until it goes. An open for writing may remove
 // the link it finds at its name; the link is then made anew at `b`.
 class Exchanger {
- public:
+public:
   Exchanger(fs::path a, fs::path b, fs::path link_target)
-      : a_(std::move(a)), b_(std::move(b)), target_(std::move(link_target)), thread_([this] { run(); }) {}
+      : a_(std::move(a)), b_(std::move(b)), target_(std::move(link_target)),
+        thread_([this] { run(); }) {}
   ~Exchanger() {
     stop_ = true;
     thread_.join();
   }
   uint64_t swaps() const { return swaps_; }
 
- private:
+private:
   void run() {
     while (!stop_) {
       if (::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) {
@@ -43,7 +43,8 @@ class Exchanger {
         continue;
       }
       std::error_code ec;
-      if (!fs::is_symlink(fs::symlink_status(a_, ec)) && !fs::is_symlink(fs::symlink_status(b_, ec))) {
+      if (!fs::is_symlink(fs::symlink_status(a_, ec)) &&
+          !fs::is_symlink(fs::symlink_status(b_, ec))) {
         fs::remove(b_, ec);
         fs::create_symlink(target_, b_, ec);
       }
@@ -53,11 +54,11 @@ class Exchanger {
   const fs::path a_, b_, target_;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> swaps_{0};
-  std::thread thread_;  // last: starts once the rest is ready
+  std::thread thread_; // last: starts once the rest is ready
 };
 
 class RaceTest : public fs_test::TempFolder {
- protected:
+protected:
   void SetUp() override {
     TempFolder::SetUp();
     drive_ = root_ / "drive";
@@ -96,7 +97,8 @@ class RaceTest : public fs_test::TempFolder {
     {
       Exchanger exchanger(drive_ / a, drive_ / b, target);
       const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-      for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i) attempt(i);
+      for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i)
+        attempt(i);
       swaps = exchanger.swaps();
     }
     char events[4096];
@@ -166,4 +168,4 @@ TEST_F(RaceTest, AFolderSwappedForALinkLeadsNowhere) {
   EXPECT_EQ(outside_reads, 0);
 }
 
-}  // namespace
+} // namespace

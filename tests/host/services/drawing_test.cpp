@@ -1,17 +1,16 @@
 // Drawing contexts, the attribute words, the rectangle fill, text, the
 // library bitmaps and the blit.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <random>
 
+#include "host/library/bitmap_library.h"
 #include "host/platform/screen_memory.h"
 #include "host/services/drawing.h"
 #include "host/text/font.h"
-#include "host/library/bitmap_library.h"
-#include "tests/support/test_window.h"
 #include "tests/support/program_loop.h"
 #include "tests/support/temp_drives.h"
+#include "tests/support/test_window.h"
 
 namespace vistrell::host::testing {
 namespace {

@@ -1,10 +1,9 @@
 // The idle chain a real-clock frontend paces: self-posted ticks that show
 // nothing new, whether they leave the screen alone or keep rewriting
 // screens it has shown a moment ago.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "tests/support/test_window.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "host/machine/machine.h"
-#include "tests/support/test_window.h"
 #include "tests/support/program_loop.h"
+#include "tests/support/test_window.h"
 
 namespace vistrell::host::testing {
 namespace {

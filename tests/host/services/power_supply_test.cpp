@@ -1,8 +1,7 @@
 // Where the battery state comes from.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 
 #include "host/services/power_supply.h"

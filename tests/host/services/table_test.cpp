@@ -1,8 +1,7 @@
 // The shell's table of handlers against the device's table of services, and
 // the argument bytes of each call word against what was pushed.
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "device/services.h"
 #include "host/machine/machine.h"

@@ -1,10 +1,9 @@
 // The trace of service calls, in memory and as JSON lines.
 #include <gtest/gtest.h>
-
 #include <sstream>
 
-#include "tests/support/test_window.h"
 #include "tests/support/program_loop.h"
+#include "tests/support/test_window.h"
 
 namespace vistrell::host::testing {
 namespace {

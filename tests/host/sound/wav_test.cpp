@@ -1,14 +1,12 @@
-#include "host/sound/wav_file.h"
-
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
+
+#include "host/sound/wav_file.h"
 
 namespace vistrell::host {
 namespace {
@@ -26,19 +24,19 @@ TEST(Tones, SampleCountsFollowTheTimerTicks) {
     Tone tone;
     std::size_t samples;
   };
-  for (const Case& c : {Case{{440, 18}, 21808}, Case{{0, 9}, 10904}, Case{{-5, 4}, 4846},
-                        Case{{1000, 0}, 0}, Case{{1000, -3}, 0}, Case{{20000, 1}, 1212},
-                        Case{{1400, 2}, 2423}}) {
+  for (const Case& c :
+       {Case{{440, 18}, 21808}, Case{{0, 9}, 10904}, Case{{-5, 4}, 4846}, Case{{1000, 0}, 0},
+        Case{{1000, -3}, 0}, Case{{20000, 1}, 1212}, Case{{1400, 2}, 2423}}) {
     EXPECT_EQ(tone_sample_count(c.tone, wav_sample_rate), c.samples) << c.tone.pitch_hz;
     std::vector<int16_t> out(3, 7);
     render_tone(c.tone, wav_sample_rate, out);
-    EXPECT_EQ(out.size(), 3 + c.samples);  // appended
+    EXPECT_EQ(out.size(), 3 + c.samples); // appended
   }
 }
 
 TEST(Tones, SquareWaveAndSilence) {
   std::vector<int16_t> out;
-  render_tone({441, 1}, wav_sample_rate, out);  // half period of 25 samples
+  render_tone({441, 1}, wav_sample_rate, out); // half period of 25 samples
   ASSERT_GE(out.size(), 100u);
   for (std::size_t i = 0; i < 100; ++i)
     EXPECT_EQ(out[i], (i / 25) % 2 == 0 ? tone_amplitude : -tone_amplitude) << i;
@@ -65,12 +63,12 @@ TEST(Tones, WavFileHeaderAndData) {
   EXPECT_EQ(get32(d, 4), 36 + 2 * samples);
   EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 16), "WAVEfmt ");
   EXPECT_EQ(get32(d, 16), 16u);
-  EXPECT_EQ(get16(d, 20), 1);        // PCM
-  EXPECT_EQ(get16(d, 22), 1);        // mono
-  EXPECT_EQ(get32(d, 24), 22050u);   // rate
-  EXPECT_EQ(get32(d, 28), 44100u);   // bytes per second
-  EXPECT_EQ(get16(d, 32), 2);        // frame
-  EXPECT_EQ(get16(d, 34), 16);       // bits
+  EXPECT_EQ(get16(d, 20), 1);      // PCM
+  EXPECT_EQ(get16(d, 22), 1);      // mono
+  EXPECT_EQ(get32(d, 24), 22050u); // rate
+  EXPECT_EQ(get32(d, 28), 44100u); // bytes per second
+  EXPECT_EQ(get16(d, 32), 2);      // frame
+  EXPECT_EQ(get16(d, 34), 16);     // bits
   EXPECT_EQ(std::string(d.begin() + 36, d.begin() + 40), "data");
   EXPECT_EQ(get32(d, 40), 2 * samples);
   EXPECT_EQ(static_cast<int16_t>(get16(d, 44)), tone_amplitude);
@@ -78,7 +76,8 @@ TEST(Tones, WavFileHeaderAndData) {
   EXPECT_EQ(get16(d, 44 + 2 * 21808), 0);
   // The data is the tones' samples one after the other, written in stretches.
   std::vector<int16_t> expected;
-  for (const Tone& t : tones) render_tone(t, wav_sample_rate, expected);
+  for (const Tone& t : tones)
+    render_tone(t, wav_sample_rate, expected);
   bool same = true;
   for (std::size_t i = 0; i < expected.size() && same; ++i)
     same = static_cast<int16_t>(get16(d, 44 + 2 * i)) == expected[i];
@@ -109,11 +108,12 @@ TEST(Tones, PlayerMakesTheSamplesOnDemandFromABoundedList) {
   EXPECT_TRUE(player.idle());
 
   std::size_t accepted = 0;
-  for (int i = 0; i < 100'000; ++i) accepted += player.add({440, 32767}) ? 1 : 0;  // half an hour each
+  for (int i = 0; i < 100'000; ++i)
+    accepted += player.add({440, 32767}) ? 1 : 0; // half an hour each
   EXPECT_EQ(accepted, TonePlayer::max_waiting);
   std::vector<int16_t> some(1024);
   player.fill(some);
-  EXPECT_TRUE(player.add({440, 1}));  // one has started playing: room for one more
+  EXPECT_TRUE(player.add({440, 1})); // one has started playing: room for one more
 }
 
 // Tones that add up to more than a WAV file holds are refused from their
@@ -134,5 +134,5 @@ TEST(Tones, TooLongForOneWavFileIsRefusedUpFront) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

@@ -1,14 +1,12 @@
-#include "host/text/font.h"
-
-#include <gtest/gtest.h>
-
-#include <ostream>
-
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "host/text/font.h"
 
 namespace vistrell::host {
 namespace {
@@ -19,7 +17,7 @@ constexpr uint8_t kGuardByte = 0xA5;
 
 // Screen memory with guard bytes on both sides, to catch stray writes.
 class Screen {
- public:
+public:
   explicit Screen(uint8_t fill = 0) : mem_(kScreenBytes + 2 * kGuard, kGuardByte) {
     std::fill_n(data(), kScreenBytes, fill);
   }
@@ -28,7 +26,8 @@ class Screen {
     return static_cast<uint8_t>(data()[y * TextRenderer::row_bytes + x / 4] >> (x % 4 * 2) & 3);
   }
   bool guards_intact() const {
-    return std::all_of(mem_.begin(), mem_.begin() + kGuard, [](uint8_t b) { return b == kGuardByte; }) &&
+    return std::all_of(mem_.begin(), mem_.begin() + kGuard,
+                       [](uint8_t b) { return b == kGuardByte; }) &&
            std::all_of(mem_.end() - kGuard, mem_.end(), [](uint8_t b) { return b == kGuardByte; });
   }
   // Bytes of the rows beyond the visible 160.
@@ -39,7 +38,7 @@ class Screen {
     return true;
   }
 
- private:
+private:
   std::vector<uint8_t> mem_;
 };
 
@@ -61,7 +60,7 @@ std::vector<Backend> backends() {
 }
 
 class TextTest : public ::testing::TestWithParam<Backend> {
- protected:
+protected:
   void SetUp() override {
     std::string error;
     const FontPaths& p = GetParam().paths;
@@ -104,7 +103,8 @@ class TextTest : public ::testing::TestWithParam<Backend> {
     int wrong = 0;
     for (int py = 0; py < 240; ++py)
       for (int px = 0; px < 640; ++px)
-        if (screen.pixel(px, py) != expected[static_cast<std::size_t>(py * 640 + px)] && wrong++ < 5)
+        if (screen.pixel(px, py) != expected[static_cast<std::size_t>(py * 640 + px)] &&
+            wrong++ < 5)
           ADD_FAILURE() << "pixel (" << px << ", " << py << ") is " << int{screen.pixel(px, py)};
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(screen.guards_intact());
@@ -148,7 +148,8 @@ TEST_P(TextTest, LinesKeepTheirShape) {
   int cols_with_ink = 0, tallest = 0;
   for (int c = 0; c < 8; ++c) {
     int n = 0;
-    for (int r = 0; r < 16; ++r) n += bar[static_cast<std::size_t>(r * 8 + c)];
+    for (int r = 0; r < 16; ++r)
+      n += bar[static_cast<std::size_t>(r * 8 + c)];
     cols_with_ink += n > 0;
     tallest = std::max(tallest, n);
   }
@@ -157,7 +158,7 @@ TEST_P(TextTest, LinesKeepTheirShape) {
 }
 
 TEST_P(TextTest, SingleAndDoubleByteInkLandsOnTheGlyphPixels) {
-  const std::string text = "A\x83\x41\xB1\x95\x73";  // Aアｱ不
+  const std::string text = "A\x83\x41\xB1\x95\x73"; // Aアｱ不
   for (int x : {0, 13, 301}) {
     Screen screen;
     text_->draw(screen.data(), x, 7, text, 3, std::nullopt);
@@ -168,9 +169,9 @@ TEST_P(TextTest, SingleAndDoubleByteInkLandsOnTheGlyphPixels) {
 
 TEST_P(TextTest, OpaqueAndTransparentPaper) {
   const std::string text = "V\x82\x75";
-  for (std::optional<uint8_t> paper : {std::optional<uint8_t>{}, std::optional<uint8_t>{0},
-                                       std::optional<uint8_t>{2}}) {
-    Screen screen(0x55);  // light grey everywhere
+  for (std::optional<uint8_t> paper :
+       {std::optional<uint8_t>{}, std::optional<uint8_t>{0}, std::optional<uint8_t>{2}}) {
+    Screen screen(0x55); // light grey everywhere
     text_->draw(screen.data(), 50, 100, text, 3, paper);
     expect_drawn(screen, 50, 100, text, 3, paper, 1);
   }
@@ -181,10 +182,10 @@ TEST_P(TextTest, ClipsAtEveryEdge) {
   struct Pos {
     int x, y;
   };
-  for (Pos p : {Pos{-5, 0}, Pos{-20, 3}, Pos{-47, -9}, Pos{620, 0}, Pos{633, 230}, Pos{0, -10},
-                Pos{100, 235}, Pos{639, 239}, Pos{-100000, 0}, Pos{100000, 5}, Pos{0, 1000000},
-                Pos{0, -1000000}, Pos{INT_MIN, INT_MIN}, Pos{INT_MAX, INT_MAX},
-                Pos{INT_MAX - 3, 0}}) {
+  for (Pos p :
+       {Pos{-5, 0}, Pos{-20, 3}, Pos{-47, -9}, Pos{620, 0}, Pos{633, 230}, Pos{0, -10},
+        Pos{100, 235}, Pos{639, 239}, Pos{-100000, 0}, Pos{100000, 5}, Pos{0, 1000000},
+        Pos{0, -1000000}, Pos{INT_MIN, INT_MIN}, Pos{INT_MAX, INT_MAX}, Pos{INT_MAX - 3, 0}}) {
     SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
     Screen screen(0xFF);
     text_->draw(screen.data(), p.x, p.y, text, 1, 2);
@@ -201,21 +202,31 @@ TEST_P(TextTest, MissingGlyphsLeaveAnEmptyCell) {
   EXPECT_EQ(width, 16);
   EXPECT_EQ(ink_count(b), 0);
   Screen screen(0xFF);
-  text_->draw(screen.data(), 0, 0, "\xF0\x40" "A\x83", 3, 0);
-  expect_drawn(screen, 0, 0, "\xF0\x40" "A\x83", 3, 0, 3);
-  for (int x = 0; x < 16; ++x) EXPECT_EQ(screen.pixel(x, 8), 0);
+  text_->draw(screen.data(), 0, 0,
+              "\xF0\x40"
+              "A\x83",
+              3, 0);
+  expect_drawn(screen, 0, 0,
+               "\xF0\x40"
+               "A\x83",
+               3, 0, 3);
+  for (int x = 0; x < 16; ++x)
+    EXPECT_EQ(screen.pixel(x, 8), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, TextTest, ::testing::ValuesIn(backends()),
-                         [](const auto& param_info) { return std::string(param_info.param.label); });
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.label);
+                         });
 
 TEST(TextWidth, CountsEightPerByteAndSixteenPerPair) {
   struct Case {
     const char* text;
     int width;
   };
-  for (const Case& c : {Case{"", 0}, Case{"VISTRELL.TXT", 96}, Case{"\x82\x75\x82\x68", 32},
-                        Case{"A\xB1\x83\x41", 32}, Case{"A\x83", 16}, Case{"\xE0\x40\xFC\xFC", 32}}) {
+  for (const Case& c :
+       {Case{"", 0}, Case{"VISTRELL.TXT", 96}, Case{"\x82\x75\x82\x68", 32},
+        Case{"A\xB1\x83\x41", 32}, Case{"A\x83", 16}, Case{"\xE0\x40\xFC\xFC", 32}}) {
     EXPECT_EQ(TextRenderer::text_width(c.text), c.width) << c.text;
   }
 }
@@ -229,5 +240,5 @@ TEST(TextOpen, RefusesMissingAndHalfPairs) {
   EXPECT_EQ(TextRenderer::open(FontPaths{}, &error), nullptr);
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

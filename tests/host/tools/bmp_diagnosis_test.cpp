@@ -1,9 +1,8 @@
 // The tools explain a refused picture from the loader's own reason code:
 // each kind of file the device cannot show loads with result 1 (or -1 - P)
 // and a reason whose sentence names it; a usable one loads with none.
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

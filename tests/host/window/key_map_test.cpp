@@ -1,14 +1,12 @@
-#include "host/window/key_map.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "host/frontend/input.h"
 #include "host/frontend/key_guide.h"
+#include "host/window/key_map.h"
 #include "tests/host/window/sdl_test_env.h"
 
 namespace vistrell::host {
@@ -22,23 +20,41 @@ TEST(KeyMap, BuiltInBindingsAndAlternatives) {
     SDL_Keycode key;
     KeyBinding binding;
   } table[] = {
-      {SDLK_RETURN, program(0x0D)},   {SDLK_KP_ENTER, program(0x0D)}, {SDLK_SPACE, program(0x0D)},
-      {SDLK_ESCAPE, program(0x1B)},   {SDLK_BACKSPACE, program(0x1B)},
-      {SDLK_PAGEUP, program(0x21)},   {SDLK_LEFTBRACKET, program(0x21)},
-      {SDLK_PAGEDOWN, program(0x22)}, {SDLK_RIGHTBRACKET, program(0x22)},
-      {SDLK_HOME, program(0x24)},     {SDLK_END, program(0x24)},
-      {SDLK_LEFT, program(0x25)},     {SDLK_a, program(0x25)},
-      {SDLK_UP, program(0x26)},       {SDLK_w, program(0x26)},
-      {SDLK_RIGHT, program(0x27)},    {SDLK_d, program(0x27)},
-      {SDLK_DOWN, program(0x28)},     {SDLK_s, program(0x28)},
-      {SDLK_F1, program(0x70)},       {SDLK_1, program(0x70)},
-      {SDLK_F10, program(0x79)},      {SDLK_0, program(0x79)},
-      {SDLK_5, program(0x74)},        {SDLK_LALT, program(0x12)},
-      {SDLK_t, program(0x12)},        {SDLK_F11, {KeyBinding::fullscreen, 0}},
-      {SDLK_F12, {KeyBinding::snapshot, 0}}, {SDLK_q, {KeyBinding::quit, 0}},
-      {SDLK_SLASH, {KeyBinding::keys, 0}}, {SDLK_QUESTION, {KeyBinding::keys, 0}},
-      {SDLK_MINUS, {KeyBinding::smaller, 0}}, {SDLK_EQUALS, {KeyBinding::bigger, 0}},
-      {SDLK_c, {KeyBinding::tint, 0}},    {SDLK_r, {KeyBinding::aspect, 0}},
+      {SDLK_RETURN, program(0x0D)},
+      {SDLK_KP_ENTER, program(0x0D)},
+      {SDLK_SPACE, program(0x0D)},
+      {SDLK_ESCAPE, program(0x1B)},
+      {SDLK_BACKSPACE, program(0x1B)},
+      {SDLK_PAGEUP, program(0x21)},
+      {SDLK_LEFTBRACKET, program(0x21)},
+      {SDLK_PAGEDOWN, program(0x22)},
+      {SDLK_RIGHTBRACKET, program(0x22)},
+      {SDLK_HOME, program(0x24)},
+      {SDLK_END, program(0x24)},
+      {SDLK_LEFT, program(0x25)},
+      {SDLK_a, program(0x25)},
+      {SDLK_UP, program(0x26)},
+      {SDLK_w, program(0x26)},
+      {SDLK_RIGHT, program(0x27)},
+      {SDLK_d, program(0x27)},
+      {SDLK_DOWN, program(0x28)},
+      {SDLK_s, program(0x28)},
+      {SDLK_F1, program(0x70)},
+      {SDLK_1, program(0x70)},
+      {SDLK_F10, program(0x79)},
+      {SDLK_0, program(0x79)},
+      {SDLK_5, program(0x74)},
+      {SDLK_LALT, program(0x12)},
+      {SDLK_t, program(0x12)},
+      {SDLK_F11, {KeyBinding::fullscreen, 0}},
+      {SDLK_F12, {KeyBinding::snapshot, 0}},
+      {SDLK_q, {KeyBinding::quit, 0}},
+      {SDLK_SLASH, {KeyBinding::keys, 0}},
+      {SDLK_QUESTION, {KeyBinding::keys, 0}},
+      {SDLK_MINUS, {KeyBinding::smaller, 0}},
+      {SDLK_EQUALS, {KeyBinding::bigger, 0}},
+      {SDLK_c, {KeyBinding::tint, 0}},
+      {SDLK_r, {KeyBinding::aspect, 0}},
       {SDLK_z, {}},
   };
   for (const auto& row : table)
@@ -53,10 +69,13 @@ TEST(KeyMap, TheBuiltInTableIsWhatTheGuideShows) {
     const std::string name(k.key);
     EXPECT_NE(SDL_GetKeyFromName(name.c_str()), SDLK_UNKNOWN) << name;
     EXPECT_TRUE(binding_of(k.target)) << k.target;
-    const bool explained = std::any_of(std::begin(key_guide_rows), std::end(key_guide_rows), [&](const KeyGuideRow& row) {
-      if (row.targets == "F1-F10") return k.target.size() >= 2 && k.target[0] == 'F' && k.target != "FULLSCREEN";
-      return (" " + std::string(row.targets) + " ").find(" " + std::string(k.target) + " ") != std::string::npos;
-    });
+    const bool explained = std::any_of(
+        std::begin(key_guide_rows), std::end(key_guide_rows), [&](const KeyGuideRow& row) {
+          if (row.targets == "F1-F10")
+            return k.target.size() >= 2 && k.target[0] == 'F' && k.target != "FULLSCREEN";
+          return (" " + std::string(row.targets) + " ").find(" " + std::string(k.target) + " ") !=
+                 std::string::npos;
+        });
     EXPECT_TRUE(explained) << k.target;
   }
   const auto guide = key_guide();
@@ -71,7 +90,8 @@ TEST(KeyMap, TheBuiltInTableIsWhatTheGuideShows) {
       {9, "-/=, Keypad -/+"},
       {12, "Q, Ctrl+Q"},
   };
-  for (const auto& e : expected) EXPECT_EQ(guide[e.row].keys, e.keys) << e.row;
+  for (const auto& e : expected)
+    EXPECT_EQ(guide[e.row].keys, e.keys) << e.row;
   // Laid out in columns: keys too long for theirs go on after a comma.
   for (const std::string& line : key_guide_text(30, 80)) {
     EXPECT_LE(line.size(), 80u) << line;
@@ -82,8 +102,9 @@ TEST(KeyMap, TheBuiltInTableIsWhatTheGuideShows) {
 TEST(KeyMap, LinesRebindAndUnbind) {
   KeyMap map;
   std::string error;
-  for (const char* line : {"Q = ENTER", "  Keypad 5=title  # the middle key", "Return = NONE",
-                           "x = 0x41", "# only a comment", "", "F9 = snapshot", "F1 = keys", "Z = Quit"})
+  for (const char* line :
+       {"Q = ENTER", "  Keypad 5=title  # the middle key", "Return = NONE", "x = 0x41",
+        "# only a comment", "", "F9 = snapshot", "F1 = keys", "Z = Quit"})
     ASSERT_TRUE(map.apply_line(line, &error)) << line << ": " << error;
   EXPECT_EQ(map.lookup(SDLK_q), program(0x0D));
   EXPECT_EQ(map.lookup(SDLK_KP_5), program(0x12));
@@ -130,5 +151,5 @@ TEST(KeyMap, FileErrorsNameFileAndLine) {
   EXPECT_EQ(error, "keymap /dev/zero: cannot be read (not a regular file)");
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

@@ -1,10 +1,8 @@
-#include "host/window/panel_image.h"
-
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "host/platform/screen_memory.h"
+#include "host/window/panel_image.h"
 
 namespace vistrell::host {
 namespace {
@@ -16,12 +14,14 @@ TEST(PanelImage, GreyPaletteFollowsLevels) {
   EXPECT_EQ(p[2], 0xFF555555u);
   EXPECT_EQ(p[3], 0xFF000000u);
   const Palette lcd = palette_of(Tint::lcd);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(lcd[static_cast<std::size_t>(i)], lcd[static_cast<std::size_t>(i) + 1]);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(lcd[static_cast<std::size_t>(i)], lcd[static_cast<std::size_t>(i) + 1]);
 }
 
 TEST(PanelImage, ConvertsVisibleBytesLeftmostPixelInLowBits) {
   ScreenMemory screen;
-  for (std::size_t i = 0; i < screen_bytes; ++i) screen.data()[i] = static_cast<uint8_t>(i * 37 + i / 256);
+  for (std::size_t i = 0; i < screen_bytes; ++i)
+    screen.data()[i] = static_cast<uint8_t>(i * 37 + i / 256);
   const Palette p = palette_of(Tint::grey);
   const int pitch = 700;
   std::vector<uint32_t> pixels(static_cast<std::size_t>(pitch) * screen_height, 0x12345678u);
@@ -35,8 +35,9 @@ TEST(PanelImage, ConvertsVisibleBytesLeftmostPixelInLowBits) {
   // Byte 0 = 0b11'10'01'00: levels 0, 1, 2, 3 from the left.
   screen.data()[0] = 0xE4;
   convert_panel(screen.data(), p, pixels.data(), pitch);
-  for (std::size_t x = 0; x < 4; ++x) EXPECT_EQ(pixels[x], p[x]);
+  for (std::size_t x = 0; x < 4; ++x)
+    EXPECT_EQ(pixels[x], p[x]);
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host

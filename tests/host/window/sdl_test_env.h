@@ -17,4 +17,4 @@ inline bool use_offscreen_sdl() {
 
 inline const bool offscreen_sdl = use_offscreen_sdl();
 
-}  // namespace vistrell::host::testing
+} // namespace vistrell::host::testing

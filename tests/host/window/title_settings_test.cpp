@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 #include "host/window/sdl_window.h"
@@ -87,7 +87,8 @@ TEST(Settings, FileIsReadWrittenWholeAndFoundThroughXdg) {
             "settings " + folder.root().string() + ": cannot be read (a folder, not a file)");
 
   const char* before = std::getenv("XDG_CONFIG_HOME");
-  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
   setenv("XDG_CONFIG_HOME", (folder.root() / "config").c_str(), 1);
   EXPECT_EQ(default_settings_file(), file);
   if (saved)

@@ -1,26 +1,24 @@
-#include "host/window/sdl_window.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/main.h"
-#include "host/platform/screen_memory.h"
-#include "host/text/font.h"
-#include "host/window/settings.h"
-#include "host/window/window_frontend.h"
 #include "host/frontend/input.h"
 #include "host/machine/machine.h"
+#include "host/platform/screen_memory.h"
+#include "host/text/font.h"
+#include "host/window/sdl_window.h"
+#include "host/window/settings.h"
+#include "host/window/window_frontend.h"
 #include "shell/shell.h"
-#include "tests/host/window/sdl_test_env.h"
 #include "state/state.h"
+#include "tests/host/window/sdl_test_env.h"
 #include "tests/support/program_loop.h"
 #include "tests/support/temp_drives.h"
 
@@ -29,7 +27,7 @@ namespace {
 
 struct SeenKey {
   uint16_t code;
-  bool shift, ctrl;  // as service 145 answered during the key
+  bool shift, ctrl; // as service 145 answered during the key
 };
 
 // What the test window procedure saw.
@@ -38,7 +36,7 @@ struct Seen {
   int closes = 0;
   int hand_overs = 0;
   bool hand_over_on_home = false;
-  std::function<void()> during_hand_over;  // runs a little after the hand-over began
+  std::function<void()> during_hand_over; // runs a little after the hand-over began
 };
 Seen* seen = nullptr;
 Machine* running = nullptr;
@@ -46,14 +44,14 @@ Machine* running = nullptr;
 int32_t test_proc(uint16_t window, uint16_t message, uint16_t wparam, int32_t lparam, int32_t,
                   int32_t) {
   if (message == MSG_KEY_DOWN && seen) {
-    seen->keys.push_back({wparam, shell_get_key_state(KEY_SHIFT) != 0,
-                          shell_get_key_state(KEY_CTRL) != 0});
+    seen->keys.push_back(
+        {wparam, shell_get_key_state(KEY_SHIFT) != 0, shell_get_key_state(KEY_CTRL) != 0});
     if (wparam == KEY_HOME && seen->hand_over_on_home) {
       if (running && seen->during_hand_over)
         running->at_time(running->shell().now_ms() + 30, seen->during_hand_over);
       shell_call_141();
       ++seen->hand_overs;
-      shell_post_quit();  // this test ends here
+      shell_post_quit(); // this test ends here
     }
     return 0;
   }
@@ -73,7 +71,6 @@ WindowOptions scaled(int scale, Aspect aspect = Aspect::square, Tint tint = Tint
   return o;
 }
 
-
 int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
   if (vistrell::test::create_test_window(*running, test_proc) == 0) return 1;
   vistrell::test::run_loop(*running);
@@ -81,7 +78,7 @@ int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
 }
 
 class WindowTest : public ::testing::Test {
- protected:
+protected:
   void open(WindowOptions options = {}, MachineOptions mo = {}) {
     std::string error;
     auto frontend = make_window_frontend(options, &error);
@@ -117,14 +114,14 @@ class WindowTest : public ::testing::Test {
 
   // Runs the loop in short spans until `done` holds (at most a few seconds:
   // the first pumps of a fresh window may take a while).
-  template <class Done>
-  void run_until(Done done) {
-    for (int i = 0; i < 200 && !done(); ++i) vistrell::test::run_loop_for(*machine, 20);
+  template <class Done> void run_until(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+      vistrell::test::run_loop_for(*machine, 20);
     ASSERT_TRUE(done());
   }
   void run_until_keys(std::size_t n) {
     run_until([&] { return seen_here.keys.size() >= n; });
-    vistrell::test::run_loop_for(*machine, 20);  // and nothing more comes
+    vistrell::test::run_loop_for(*machine, 20); // and nothing more comes
     EXPECT_EQ(seen_here.keys.size(), n);
   }
 
@@ -191,9 +188,9 @@ TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
   ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
   const struct {
     SDL_Keycode key;
-    uint16_t mod;      // in the event and in SDL's keyboard state
-    uint16_t code;     // what the window procedure gets
-    bool shift, ctrl;  // what service 145 answers
+    uint16_t mod;     // in the event and in SDL's keyboard state
+    uint16_t code;    // what the window procedure gets
+    bool shift, ctrl; // what service 145 answers
   } table[] = {
       {SDLK_RETURN, KMOD_NONE, 0x0D, false, false},
       {SDLK_ESCAPE, KMOD_NONE, 0x1B, false, false},
@@ -298,7 +295,8 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
     ASSERT_TRUE(window->read_frame(argb, w, h));
     // The host's own screen: light grey, the program's screen memory untouched.
     std::size_t light = 0;
-    for (uint32_t px : argb) light += (px | 0xFF000000u) == palette_of(Tint::grey)[1];
+    for (uint32_t px : argb)
+      light += (px | 0xFF000000u) == palette_of(Tint::grey)[1];
     EXPECT_GT(light, argb.size() * 9 / 10);
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -360,10 +358,10 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithItsExitValue) {
 TEST_F(WindowTest, TonesQueueWithoutBlocking) {
   open(scaled(1));
   ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
-  for (int i = 0; i < 40; ++i) shell_tone(static_cast<int16_t>(440 + i), 18);
+  for (int i = 0; i < 40; ++i)
+    shell_tone(static_cast<int16_t>(440 + i), 18);
   EXPECT_EQ(machine->shell().tones().size(), 40u);
 }
-
 
 TEST_F(WindowTest, KeyOverlayShowsOverThePanelUntilTheNextKey) {
   std::string why;
@@ -371,7 +369,7 @@ TEST_F(WindowTest, KeyOverlayShowsOverThePanelUntilTheNextKey) {
   open(scaled(1));
   draw_pattern(machine->screen());
   ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
-  push_key(SDLK_SLASH, KMOD_LSHIFT);  // "?" on most keyboards
+  push_key(SDLK_SLASH, KMOD_LSHIFT); // "?" on most keyboards
   run_until([&] { return window->overlay_shown(); });
   vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
   std::vector<uint32_t> argb;
@@ -412,7 +410,7 @@ TEST_F(WindowTest, QuitKeysCloseTheProgramAsClosingTheWindowDoes) {
   const struct {
     SDL_Keycode key;
     uint16_t mod;
-    bool q_rebound;  // a key map takes Q: only Ctrl+Q quits
+    bool q_rebound; // a key map takes Q: only Ctrl+Q quits
   } table[] = {
       {SDLK_q, KMOD_NONE, false},
       {SDLK_q, KMOD_LCTRL, false},
@@ -423,7 +421,7 @@ TEST_F(WindowTest, QuitKeysCloseTheProgramAsClosingTheWindowDoes) {
     if (row.q_rebound) options.keymap = file;
     open(options);
     running = machine.get();
-    if (row.q_rebound) push_key(SDLK_q);  // sends Enter, does not quit
+    if (row.q_rebound) push_key(SDLK_q); // sends Enter, does not quit
     push_key(row.key, row.mod);
     EXPECT_EQ(machine->run(test_entry, {"TEST.EXE"}), 7);
     EXPECT_EQ(seen_here.closes, 1);
@@ -443,21 +441,26 @@ struct Step {
 TEST_F(WindowTest, TitleSaysWhatPlaysItsSlotAndWhetherItWaits) {
   vistrell::test::TempDrives drives("vistrell_window_title");
   drives.write_text('A', "DATA/VISTRELL/VISTRELL.TXT", {"A:\\S\\ONE.TXT", "A:\\S\\二.TXT"});
-  drives.write_text('A', "S/ONE.TXT", {"-c 2", "-k"});    // waits for a key
-  drives.write_text('A', "S/二.TXT", {"-c 1", "-600"});   // a minute's wait on the timer
-  drives.write_memory('D', 10, 0);                        // no title screen
+  drives.write_text('A', "S/ONE.TXT", {"-c 2", "-k"});  // waits for a key
+  drives.write_text('A', "S/二.TXT", {"-c 1", "-600"}); // a minute's wait on the timer
+  drives.write_memory('D', 10, 0);                      // no title screen
   MachineOptions mo;
   mo.drives = {{'A', drives.drive('A')}, {'D', drives.drive('D')}};
   reset_program_state();
   open(scaled(1), std::move(mo));
-  const auto title_is = [&](const std::string& t) { return [this, t] { return window->title() == t; }; };
-  const auto key = [&](SDL_Keycode k, uint16_t mod = KMOD_NONE) { return [this, k, mod] { push_key(k, mod); }; };
+  const auto title_is = [&](const std::string& t) {
+    return [this, t] { return window->title() == t; };
+  };
+  const auto key = [&](SDL_Keycode k, uint16_t mod = KMOD_NONE) {
+    return [this, k, mod] { push_key(k, mod); };
+  };
   std::vector<Step> steps = {
       {"paused first movie", title_is("ONE.TXT (F1, paused) - VISTRELL"), key(SDLK_F2)},
       {"second movie playing", title_is("二.TXT (F2) - VISTRELL"), key(SDLK_F4, KMOD_LSHIFT)},
       // Shift+F4 is an empty slot: the program falls back to the first.
       {"back to the first", title_is("ONE.TXT (F1, paused) - VISTRELL"), key(SDLK_HOME)},
-      {"shell", title_is("the shell has the machine, any key returns - ONE.TXT (F1) - VISTRELL"), key(SDLK_x)},
+      {"shell", title_is("the shell has the machine, any key returns - ONE.TXT (F1) - VISTRELL"),
+       key(SDLK_x)},
       {"back from the shell", title_is("ONE.TXT (F1, paused) - VISTRELL"), [] {}},
   };
   std::size_t next = 0;
@@ -474,23 +477,24 @@ TEST_F(WindowTest, TitleSaysWhatPlaysItsSlotAndWhetherItWaits) {
   };
   machine->at_time(20, poll);
   EXPECT_EQ(machine->run(vistrell_main, {"A:\\VISTR10.EXE"}), 0);
-  EXPECT_EQ(next, steps.size()) << "stuck at \"" << (next < steps.size() ? steps[next].what : "") << "\", title "
-                                << window->title();
+  EXPECT_EQ(next, steps.size()) << "stuck at \"" << (next < steps.size() ? steps[next].what : "")
+                                << "\", title " << window->title();
 }
 
 TEST_F(WindowTest, SettingsChangedInTheWindowAreKeptAndOptionsOverrideThem) {
   vistrell::test::TempDrives folder("vistrell_window_settings");
-  const auto file = folder.root() / "vistrell" / "settings";  // its folder is made on writing
+  const auto file = folder.root() / "vistrell" / "settings"; // its folder is made on writing
   WindowOptions options;
   options.settings_file = file;
   const auto press = [&](std::initializer_list<SDL_Keycode> keys) {
     ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
-    for (const SDL_Keycode k : keys) push_key(k);
+    for (const SDL_Keycode k : keys)
+      push_key(k);
     vistrell::test::run_loop_for(*machine, 200);
   };
 
   open(options);
-  EXPECT_EQ(window->scale(), 1);  // nothing remembered yet
+  EXPECT_EQ(window->scale(), 1); // nothing remembered yet
   press({SDLK_EQUALS, SDLK_c, SDLK_r, SDLK_F11, SDLK_F11});
   SDL_Event moved{};
   moved.type = SDL_WINDOWEVENT;
@@ -535,11 +539,13 @@ TEST_F(WindowTest, FullscreenAndBackPutsThePanelWhereItWas) {
   SDL_Window* w = window->sdl_window();
   int min_w = 0, min_h = 0;
   SDL_GetWindowMinimumSize(w, &min_w, &min_h);
-  EXPECT_EQ(min_w, 640);  // the panel at scale 1
+  EXPECT_EQ(min_w, 640); // the panel at scale 1
   EXPECT_EQ(min_h, 480);
   SDL_SetWindowPosition(w, 30, 40);
   ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
-  const auto fullscreen = [w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+  const auto fullscreen = [w] {
+    return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  };
   push_key(SDLK_F11);
   run_until(fullscreen);
   push_key(SDLK_F11);
@@ -554,15 +560,15 @@ TEST_F(WindowTest, FullscreenAndBackPutsThePanelWhereItWas) {
   EXPECT_EQ(y, 40);
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host
 
 namespace vistrell::host {
 namespace {
 
 // Sets an environment variable (or removes it) for one scope.
 class ScopedEnv {
- public:
+public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
     if (value)
@@ -577,7 +583,7 @@ class ScopedEnv {
       unsetenv(name_);
   }
 
- private:
+private:
   const char* name_;
   std::optional<std::string> old_;
 };
@@ -592,5 +598,5 @@ TEST(WindowFactory, WithoutADisplaySaysSoInOneLine) {
   EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
-}  // namespace
-}  // namespace vistrell::host
+} // namespace
+} // namespace vistrell::host
