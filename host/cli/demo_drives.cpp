@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/common/user_folders.h"
 #include "host/library/bitmap_library.h"
 
 namespace vistrell::host {
@@ -9,26 +10,6 @@ namespace vistrell::host {
 std::filesystem::path demo_drive_a_folder() { return builtin_library_folder() / "demo" / "A"; }
 
 std::filesystem::path demo_tour_file() { return builtin_library_folder() / "demo" / "tour.events"; }
-
-namespace {
-
-std::optional<std::filesystem::path> user_folder(const char* variable, const char* below_home) {
-  if (const char* xdg = std::getenv(variable); xdg && *xdg == '/')
-    return std::filesystem::path(xdg);
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / below_home;
-  return std::nullopt;
-}
-
-} // namespace
-
-std::optional<std::filesystem::path> user_state_folder() {
-  return user_folder("XDG_STATE_HOME", ".local/state");
-}
-
-std::optional<std::filesystem::path> user_cache_folder() {
-  return user_folder("XDG_CACHE_HOME", ".cache");
-}
 
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error) {
   const auto state = user_state_folder();

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "host/common/user_folders.h"
+
 namespace vistrell::host {
 
 // The demo's drive A: folder (<data dir>/demo/A, the data dir found as for
@@ -18,8 +20,6 @@ std::filesystem::path demo_tour_file();
 // The user's state and cache folders: $XDG_STATE_HOME (else
 // ~/.local/state) and $XDG_CACHE_HOME (else ~/.cache); a variable counts
 // only when it holds an absolute path. std::nullopt without HOME either.
-std::optional<std::filesystem::path> user_state_folder();
-std::optional<std::filesystem::path> user_cache_folder();
 // ${XDG_STATE_HOME:-$HOME/.local/state}/vistrell/D, created with its
 // 登録ｿﾌﾄ folder. std::nullopt with a message when that fails.
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error);

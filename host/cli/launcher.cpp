@@ -22,6 +22,8 @@
 #include "host/platform/handheld_platform.h"
 #include "host/record/recorder.h"
 #include "host/sound/wav_file.h"
+#include "host/window/settings.h"
+#include "host/window/window_options.h"
 
 namespace vistrell::host {
 namespace {
@@ -37,10 +39,12 @@ bool save_snapshot(const SnapshotRequest& request, const uint8_t* screen, std::s
 
 std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error) {
 #ifdef VISTRELL_HAVE_WINDOW
-  return load_window_frontend(cl.window, error);
+  WindowOptions options = cl.window;
+  options.settings_file = default_settings_file();
+  return load_window_frontend(options, error);
 #else
   (void)cl;
-  *error = "this build has no window frontend";
+  *error = std::string(no_display_found) + " (this build has no window)";
   return nullptr;
 #endif
 }
@@ -82,21 +86,44 @@ void schedule_sheet(Machine& machine, ContactSheet& sheet, const CommandLine& cl
   }
 }
 
+// The folder of drive D: that holds the program's memory file.
+constexpr char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4"; // D:\登録ｿﾌﾄ
+
+// A path a POSIX shell takes as one word.
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// --remember: makes drive D:'s memory folder (a folder already there is
+// fine). "" or the error line.
+std::string make_memory_folder(const Drives& drives) {
+  if (!drives.folder('D')) return "--remember: no drive D: is mapped (map one with --drive D=DIR)";
+  const auto folder = drives.resolve(memory_folder, true);
+  std::error_code ec;
+  if (!folder) return "--remember: the memory folder of drive D: would lie outside the drive";
+  if (std::filesystem::is_directory(*folder, ec)) return "";
+  if (!std::filesystem::create_directory(*folder, ec) || ec)
+    return "--remember: cannot make " + folder->string() + (ec ? " (" + ec.message() + ")" : "");
+  return "";
+}
+
 } // namespace
 
 // The program keeps the last movie in a file of D:\登録ｿﾌﾄ and quietly
 // does without when that folder is missing; a user mapping a fresh folder
-// as D: is told once, so a title screen at every start is no mystery.
-static void warn_without_memory_folder(const Drives& drives, std::ostream& err) {
+// as D: is told once, with the command that makes it.
+void warn_without_memory_folder(const Drives& drives, std::ostream& err) {
   const auto d = drives.folder('D');
   if (!d) return;
-  static const char memory_folder[] = "D:\\\x93\x6F\x98\x5E\xBF\xCC\xC4"; // D:\登録ｿﾌﾄ
   const auto folder = drives.resolve(memory_folder, false);
   std::error_code ec;
   if (folder && std::filesystem::is_directory(*folder, ec)) return;
-  err << "vistrell: note: drive D: (" << d->string()
-      << ") has no folder 登録ｿﾌﾄ; "
-         "the last movie will not be remembered\n";
+  err << "vistrell: note: drive D: has no folder 登録ｿﾌﾄ, so the last movie is not remembered; "
+         "make it with: mkdir -p "
+      << shell_quoted((*d / "登録ｿﾌﾄ").string()) << " (or run with --remember)\n";
 }
 
 namespace {
@@ -183,8 +210,11 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
   if (!headless) {
     options.frontend = open_window(cl, &error);
     if (!options.frontend) {
-      if (!cl.contact_sheet) return fail("no window: " + error + " (try --headless)");
-      err << "vistrell: no window (" << error << "); running headless\n";
+      const bool no_display = error.starts_with(no_display_found);
+      if (!cl.contact_sheet)
+        return fail(no_display ? error + "; --headless plays without one" : error);
+      err << "vistrell: " << error << "; playing headless, contact sheet at "
+          << cl.contact_sheet->string() << "\n";
       headless = true;
     }
   }
@@ -206,6 +236,10 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
 
   auto machine = Machine::create(std::move(options), &error);
   if (!machine) return fail(error);
+  if (cl.remember) {
+    if (std::string why = make_memory_folder(machine->platform().drives()); !why.empty())
+      return fail(why);
+  }
   if (!play) warn_without_memory_folder(machine->platform().drives(), err);
   if (!demo) {
     for (const auto& line : missing_list_lines(machine->platform().drives(), *program))

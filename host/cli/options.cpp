@@ -6,6 +6,7 @@
 
 #include "host/common/ascii.h"
 #include "host/common/small_file.h"
+#include "host/frontend/key_guide.h"
 
 namespace vistrell::host {
 namespace {
@@ -250,7 +251,8 @@ std::string apply_snapshot(CommandLine& cl, std::string_view option, std::string
 
 template <typename Enum, std::size_t N>
 std::string choose(std::string_view option, std::string_view value,
-                   const std::pair<std::string_view, Enum> (&choices)[N], Enum* out) {
+                   const std::pair<std::string_view, Enum> (&choices)[N],
+                   std::optional<Enum>* out) {
   std::string names;
   for (const auto& [name, e] : choices) {
     if (value == name) {
@@ -403,6 +405,13 @@ const OptionSpec option_table[] = {
        cl.window.keymap = std::string(value);
        return "";
      }},
+    {"--remember", "",
+     "make the folder 登録ｿﾌﾄ on drive D: first, so that\n"
+     "the last movie is remembered (the demo's D: has it)",
+     [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
+       cl.remember = true;
+       return "";
+     }},
     {"--version", "", "the version and the data folder",
      [](CommandLine& cl, std::string_view, std::string_view) -> std::string {
        cl.version = true;
@@ -490,6 +499,9 @@ std::string usage_text() {
       help = end == std::string_view::npos ? std::string_view{} : help.substr(end + 1);
     }
   }
+  out += "\nKeys in the window (a key-map file rebinds them, see --keymap):\n";
+  for (const std::string& line : key_guide_text(30, 80))
+    out += line + "\n";
   out += "\nExit status: the program's exit value; 1 when it ended but an output could not\n"
          "be made (a snapshot, the trace, the WAV file or the contact sheet); 2 for bad\n"
          "options or input files; 3 when the host itself failed.\n";

@@ -48,6 +48,7 @@ struct CommandLine {
   int record_scale = 1;
   std::optional<uint64_t> delay_ms;         // a slideshow's wait between pictures
   std::vector<std::filesystem::path> paths; // what to play ("vistrell PATH...")
+  bool remember = false;                    // make drive D:'s memory folder before the run
   bool fail_window = false;                 // hidden: window creation fails (tests of exit 255)
 };
 

@@ -13,6 +13,12 @@ bool Frontend::key_held(uint16_t key, const KeyContext& dispatched) const {
   return key == dispatched.key;
 }
 
+bool is_idle_chain(const QueueState& state) {
+  constexpr uint64_t idle_after = 50; // the first step of idle_pause_ms
+  return !state.empty && state.only_self_posted &&
+         std::max(state.idle_chain, state.still_chain) >= idle_after;
+}
+
 uint64_t idle_pause_ms(const QueueState& state) {
   // A chain this long that showed nothing new is a paused movie keeping its
   // ticks alive: let it run at about the panel's refresh rate; after about

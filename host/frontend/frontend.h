@@ -108,6 +108,11 @@ public:
   virtual void hand_over_ends() {}
 };
 
+// A chain of self-posted messages long enough, without a change on the
+// panel, to be a program waiting for a key (a paused movie keeping its
+// ticks alive). Needs the idle chain counted (counts_idle_chain).
+bool is_idle_chain(const QueueState& state);
+
 // The idle rule of every frontend: how long pump lets its clock run on
 // (the window sleeps, the virtual clock jumps) before handing out the next
 // message, so that a self-posted tick chain that changes nothing does not

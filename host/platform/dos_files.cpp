@@ -282,6 +282,7 @@ dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
   dos_file* raw = file.release();
   open_.insert(raw);
   if (opened_) opened_(dos_path);
+  watch_.opened(raw, dos_path, mode);
   return raw;
 }
 
@@ -290,6 +291,7 @@ int16_t FileLayer::close(dos_file* file) {
   if (!owns(file)) return -1;
   const bool flushed = flush(*file);
   const bool closed = ::close(file->fd) == 0;
+  watch_.closed(file);
   open_.erase(file);
   delete file;
   return flushed && closed ? 0 : -1;
@@ -381,6 +383,7 @@ char* FileLayer::gets(char* buffer, int16_t size, dos_file* file) {
   }
   if (count == 0) return nullptr;
   buffer[count] = '\0';
+  watch_.line_read(file, std::string_view(buffer, static_cast<std::size_t>(count)));
   return buffer;
 }
 

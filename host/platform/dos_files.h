@@ -11,6 +11,7 @@
 
 #include "device/platform.h" // dos_file, FILE_SEEK_*, FILE_EOF
 #include "host/platform/drives.h"
+#include "host/platform/script_watch.h"
 
 namespace vistrell::host {
 
@@ -54,6 +55,8 @@ public:
   void watch_opens(std::function<void(std::string_view dos_path)> observer) {
     opened_ = std::move(observer);
   }
+  // The script the program plays, as far as its opens and reads show it.
+  const PlayingScript& playing() const { return watch_.playing(); }
 
 private:
   bool owns(dos_file* file) const { return file != nullptr && open_.count(file) != 0; }
@@ -63,6 +66,7 @@ private:
   int fail_opens_ = 0;                 // opens left to fail on purpose
   uint64_t open_calls_ = 0;
   std::function<void(std::string_view)> opened_;
+  ScriptWatch watch_;
 };
 
 } // namespace vistrell::host

@@ -7,6 +7,7 @@
 #include "host/common/ascii.h"
 #include "host/common/small_file.h"
 #include "host/frontend/input.h"
+#include "host/frontend/key_guide.h"
 
 namespace vistrell::host {
 
@@ -30,47 +31,10 @@ bool same_ignoring_case(std::string_view a, std::string_view b) { return ascii_i
 } // namespace
 
 KeyMap::KeyMap() {
-  bindings_ = {
-      {SDLK_RETURN, program(KEY_ENTER)},
-      {SDLK_KP_ENTER, program(KEY_ENTER)},
-      {SDLK_ESCAPE, program(KEY_ESC)},
-      {SDLK_PAGEUP, program(KEY_PAGE_UP)},
-      {SDLK_PAGEDOWN, program(KEY_PAGE_DOWN)},
-      {SDLK_HOME, program(KEY_HOME)},
-      {SDLK_LEFT, program(KEY_LEFT)},
-      {SDLK_UP, program(KEY_UP)},
-      {SDLK_RIGHT, program(KEY_RIGHT)},
-      {SDLK_DOWN, program(KEY_DOWN)},
-      {SDLK_LALT, program(KEY_TITLE)},
-      {SDLK_RALT, program(KEY_TITLE)},
-      {SDLK_t, program(KEY_TITLE)},
-      // A second key for every command, for desktops that take the first:
-      // Space for Enter, Backspace for Esc, End for Home, [ and ] for the
-      // sections, W A S D and the keypad for the arrows (digits for the
-      // function keys below, T for the title key above).
-      {SDLK_SPACE, program(KEY_ENTER)},
-      {SDLK_BACKSPACE, program(KEY_ESC)},
-      {SDLK_END, program(KEY_HOME)},
-      {SDLK_LEFTBRACKET, program(KEY_PAGE_UP)},
-      {SDLK_RIGHTBRACKET, program(KEY_PAGE_DOWN)},
-      {SDLK_a, program(KEY_LEFT)},
-      {SDLK_w, program(KEY_UP)},
-      {SDLK_d, program(KEY_RIGHT)},
-      {SDLK_s, program(KEY_DOWN)},
-      {SDLK_KP_4, program(KEY_LEFT)},
-      {SDLK_KP_8, program(KEY_UP)},
-      {SDLK_KP_6, program(KEY_RIGHT)},
-      {SDLK_KP_2, program(KEY_DOWN)},
-      {SDLK_F11, {KeyBinding::fullscreen, 0}},
-      {SDLK_F12, {KeyBinding::snapshot, 0}},
-  };
-  constexpr SDL_Keycode function_keys[10] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5,
-                                             SDLK_F6, SDLK_F7, SDLK_F8, SDLK_F9, SDLK_F10};
-  constexpr SDL_Keycode digits[10] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_5,
-                                      SDLK_6, SDLK_7, SDLK_8, SDLK_9, SDLK_0};
-  for (uint16_t i = 0; i < 10; ++i) {
-    bindings_[function_keys[i]] = program(static_cast<uint16_t>(KEY_F1 + i));
-    bindings_[digits[i]] = program(static_cast<uint16_t>(KEY_F1 + i));
+  for (const BuiltInKey& k : built_in_keys) {
+    const std::string name(k.key);
+    // The table's names and targets are checked by the key map's tests.
+    if (const auto binding = binding_of(k.target)) bind(SDL_GetKeyFromName(name.c_str()), *binding);
   }
 }
 
@@ -87,9 +51,15 @@ void KeyMap::bind(SDL_Keycode key, KeyBinding binding) {
 }
 
 std::optional<KeyBinding> binding_of(std::string_view target) {
-  if (same_ignoring_case(target, "NONE")) return KeyBinding{};
-  if (same_ignoring_case(target, "FULLSCREEN")) return KeyBinding{KeyBinding::fullscreen, 0};
-  if (same_ignoring_case(target, "SNAPSHOT")) return KeyBinding{KeyBinding::snapshot, 0};
+  constexpr std::pair<std::string_view, KeyBinding::Kind> actions[] = {
+      {"NONE", KeyBinding::unbound},      {"FULLSCREEN", KeyBinding::fullscreen},
+      {"SNAPSHOT", KeyBinding::snapshot}, {"KEYS", KeyBinding::keys},
+      {"QUIT", KeyBinding::quit},         {"SMALLER", KeyBinding::smaller},
+      {"BIGGER", KeyBinding::bigger},     {"TINT", KeyBinding::tint},
+      {"ASPECT", KeyBinding::aspect},
+  };
+  for (const auto& [name, kind] : actions)
+    if (same_ignoring_case(target, name)) return KeyBinding{kind, 0};
   if (const auto code = key_code_of(target)) return program(*code);
   if (target.size() > 2 && target.size() <= 6 && target[0] == '0' &&
       (target[1] == 'x' || target[1] == 'X')) {

@@ -1,6 +1,7 @@
-// Which desktop key sends which of the handheld's key codes, and the two
-// keys the window keeps for itself (fullscreen, snapshot). Starts with the
-// built-in bindings; a key-map file rebinds keys.
+// Which desktop key sends which of the handheld's key codes, and the keys
+// the window keeps for its own actions (fullscreen, snapshot, the key list,
+// quit ...). Starts with the built-in bindings of host/frontend/key_guide.h;
+// a key-map file rebinds keys.
 #pragma once
 #include "host/host_only.h"
 
@@ -15,7 +16,18 @@
 namespace vistrell::host {
 
 struct KeyBinding {
-  enum Kind { program_key, fullscreen, snapshot, unbound };
+  enum Kind {
+    program_key,
+    fullscreen,
+    snapshot,
+    keys,    // shows the key overlay
+    quit,    // closes the program as closing the window does
+    smaller, // window scale down
+    bigger,  // window scale up
+    tint,    // grey <-> greenish panel
+    aspect,  // panel rows once <-> twice
+    unbound
+  };
   Kind kind = unbound;
   uint16_t code = 0; // program_key only
   bool operator==(const KeyBinding&) const = default;
@@ -47,7 +59,8 @@ private:
 };
 
 // The target of a key-map line: a program key name (ENTER, F3, TITLE ...),
-// a code written 0xNN, FULLSCREEN, SNAPSHOT or NONE. nullopt: not a target.
+// a code written 0xNN, a window action (FULLSCREEN SNAPSHOT KEYS QUIT
+// SMALLER BIGGER TINT ASPECT) or NONE. nullopt: not a target.
 std::optional<KeyBinding> binding_of(std::string_view target);
 
 } // namespace vistrell::host

@@ -11,8 +11,10 @@
 
 #include "host/common/png_file.h"
 #include "host/frontend/input.h"
+#include "host/platform/handheld_platform.h"
 #include "host/sound/wav_file.h"
 #include "host/text/font.h"
+#include "host/window/quiet.h"
 
 namespace vistrell::host {
 
@@ -42,14 +44,6 @@ bool is_shift_or_ctrl(SDL_Keycode key) {
 bool driver_waits(const char* driver) {
   const std::string_view name = driver ? driver : "";
   return name != "offscreen" && name != "dummy";
-}
-
-int fitting_scale(Aspect aspect) {
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 1;
-  const int by_width = usable.w / panel_w;
-  const int by_height = usable.h / (panel_h * rows_per_panel_row(aspect));
-  return std::max(1, std::min(by_width, by_height));
 }
 
 uint64_t frame_interval(SDL_Window* window) {
@@ -91,12 +85,25 @@ void play_tones(void* player, Uint8* stream, int bytes) {
 
 } // namespace
 
+int scale_that_fits(int asked, int usable_w, int usable_h, Aspect aspect, std::string* note) {
+  const int fits =
+      std::max(1, std::min(usable_w / panel_w, usable_h / (panel_h * rows_per_panel_row(aspect))));
+  if (asked <= 0) return fits;
+  if (asked <= fits) return asked;
+  if (note)
+    *note = "--scale " + std::to_string(asked) + " does not fit the desktop (" +
+            std::to_string(usable_w) + " x " + std::to_string(usable_h) + "); using " +
+            std::to_string(fits);
+  return fits;
+}
+
 WindowFrontend::WindowFrontend(const WindowOptions& options, KeyMap keys)
-    : options_(options), keys_(std::move(keys)), palette_(palette_of(options.tint)),
-      start_(std::chrono::steady_clock::now()) {}
+    : options_(options), keys_(std::move(keys)), start_(std::chrono::steady_clock::now()) {}
 
 WindowFrontend::~WindowFrontend() {
+  if (window_) save_settings();
   // Members go in reverse order: texture, renderer, window, audio, video.
+  overlay_ = KeyOverlay{};
   texture_.reset();
   renderer_.reset();
   window_.reset();
@@ -117,29 +124,34 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
   std::unique_ptr<WindowFrontend> w(new WindowFrontend(options, std::move(keys)));
 
   std::string why;
-  w->video_ = SdlSubsystem::start(SDL_INIT_VIDEO, &why);
-  if (!w->video_) return fail("no display (" + why + ")");
-  const char* driver = SDL_GetCurrentVideoDriver();
-  w->efficient_wait_ = driver_waits(driver);
-  if (!w->efficient_wait_) {
-    // SDL falls back to its invisible drivers when it finds no display;
-    // only tests and benchmarks ask for them by name.
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (!asked || std::string_view(asked).find(driver) == std::string_view::npos)
-      return fail("no display (SDL found only its \"" + std::string(driver) + "\" driver)");
+  WindowSettings file;
+  if (options.settings_file && !read_settings(*options.settings_file, &file, &why)) {
+    // A settings file that cannot be read is only a missed convenience.
+    std::cerr << "vistrell: " << why << "\n";
   }
+  // SDL would try every driver it has, and print what the ones without a
+  // display of theirs say, before its invisible fallback: only the drivers
+  // the environment has a display for are tried.
+  quiet_libraries();
+  const std::string drivers = video_drivers_to_try();
+  if (drivers.empty()) return fail(std::string(no_display_found));
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  w->video_ = SdlSubsystem::start(SDL_INIT_VIDEO, &why);
+  if (!w->video_) return fail(std::string(no_display_found) + " (" + why + ")");
+  w->efficient_wait_ = driver_waits(SDL_GetCurrentVideoDriver());
 
-  const int tall = rows_per_panel_row(options.aspect);
-  w->scale_ = options.scale > 0 ? options.scale : fitting_scale(options.aspect);
+  w->choose_view(file);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  const int tall = rows_per_panel_row(w->aspect_);
   w->window_.reset(SDL_CreateWindow("VISTRELL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     panel_w * w->scale_, panel_h * tall * w->scale_,
                                     SDL_WINDOW_RESIZABLE));
   if (!w->window_) return fail(std::string("cannot open the window: ") + SDL_GetError());
   w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
   if (!w->renderer_) return fail(std::string("cannot draw into the window: ") + SDL_GetError());
-  SDL_RenderSetLogicalSize(w->renderer_.get(), panel_w, panel_h * tall);
   SDL_RenderSetIntegerScale(w->renderer_.get(), SDL_TRUE);
+  w->set_logical_size();
+  w->place_window(file);
   w->texture_.reset(SDL_CreateTexture(w->renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                       SDL_TEXTUREACCESS_STREAMING, panel_w, panel_h));
   if (!w->texture_) return fail(std::string("cannot make the panel texture: ") + SDL_GetError());
@@ -150,10 +162,11 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
   // The device itself is opened at the first tone and closed after a
   // silence, so a movie without tones keeps no audio thread awake.
   w->audio_ = SdlSubsystem::start(SDL_INIT_AUDIO, &why);
+  quiet_libraries(); // SDL may have loaded the audio library only now
   if (w->audio_)
     w->tones_ = std::make_unique<TonePlayer>(audio_rate);
   else
-    std::cerr << "window: no sound (" << why << ")\n";
+    std::cerr << "vistrell: no sound device found; tones are not played\n";
   w->force_present_ = true;
   return w;
 }
@@ -182,21 +195,77 @@ void WindowFrontend::request_close(InputSink& sink) {
   }
 }
 
+bool WindowFrontend::window_action(KeyBinding::Kind kind, InputSink& sink, bool& delivered) {
+  switch (kind) {
+  case KeyBinding::fullscreen:
+    toggle_fullscreen();
+    return true;
+  case KeyBinding::snapshot:
+    take_snapshot();
+    return true;
+  case KeyBinding::keys:
+    show_keys();
+    return true;
+  case KeyBinding::smaller:
+    change_scale(-1);
+    return true;
+  case KeyBinding::bigger:
+    change_scale(+1);
+    return true;
+  case KeyBinding::tint:
+    toggle_tint();
+    return true;
+  case KeyBinding::aspect:
+    toggle_aspect();
+    return true;
+  case KeyBinding::quit:
+    request_close(sink);
+    delivered = true;
+    return true;
+  case KeyBinding::program_key:
+  case KeyBinding::unbound:
+    return false;
+  }
+  return false;
+}
+
+void WindowFrontend::show_keys() {
+  const TextRenderer* font = text();
+  if (font && overlay_.show(renderer_.get(), *font)) {
+    force_present_ = true;
+    return;
+  }
+  // Nowhere to draw it: the list goes to the terminal instead.
+  std::cerr << "vistrell: no font to show the keys in the window; they are:\n";
+  for (const auto& line : overlay_lines())
+    std::cerr << line << "\n";
+}
+
 void WindowFrontend::key_down(const SDL_KeyboardEvent& key, InputSink& sink, bool& delivered) {
   const SDL_Keycode sym = key.keysym.sym;
   const KeyBinding binding = keys_.lookup(sym);
   if (!key.repeat) tap_candidate_ = is_lone_modifier(sym) ? sym : SDLK_UNKNOWN;
-  if (binding.kind == KeyBinding::fullscreen) {
-    if (!key.repeat) toggle_fullscreen();
+  const bool modifier_alone = is_shift_or_ctrl(sym) || is_lone_modifier(sym);
+  if (!key.repeat && sym == SDLK_q && (key.keysym.mod & KMOD_CTRL) != 0) {
+    request_close(sink); // Ctrl+Q, whatever the key map says
+    delivered = true;
     return;
   }
-  if (binding.kind == KeyBinding::snapshot) {
-    if (!key.repeat) take_snapshot();
+  if (overlay_.shown()) {
+    // The next key hides the key list and goes nowhere else.
+    if (!modifier_alone && !key.repeat) {
+      overlay_.hide();
+      force_present_ = true;
+    }
     return;
+  }
+  if (binding.kind != KeyBinding::program_key) {
+    if (key.repeat) return;
+    if (window_action(binding.kind, sink, delivered)) return;
   }
   if (in_hand_over_) {
     // Any key brings the user back; it is not passed on.
-    if (key.repeat || is_shift_or_ctrl(sym) || is_lone_modifier(sym) || back_sent_) return;
+    if (key.repeat || modifier_alone || back_sent_) return;
     back_sent_ = true;
     sink.back(now_ms());
     delivered = true;
@@ -216,7 +285,7 @@ void WindowFrontend::key_up(const SDL_KeyboardEvent& key, InputSink& sink, bool&
   // Alt (or another modifier) pressed and released alone: its binding now,
   // so that Alt+Tab and the like send nothing.
   const KeyBinding binding = keys_.lookup(sym);
-  if (binding.kind != KeyBinding::program_key || in_hand_over_) return;
+  if (binding.kind != KeyBinding::program_key || in_hand_over_ || overlay_.shown()) return;
   const SDL_Keymod mod = SDL_GetModState();
   send_key(sink, binding.code, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
   delivered = true;
@@ -254,9 +323,13 @@ bool WindowFrontend::handle(const SDL_Event& event, InputSink& sink) {
     if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
       request_close(sink);
       delivered = true;
-    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
       force_present_ = true;
+    } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      window_resized(event.window.data1, event.window.data2);
+      force_present_ = true;
+    } else if (event.window.event == SDL_WINDOWEVENT_MOVED) {
+      window_moved(event.window.data1, event.window.data2);
     }
     break;
   case SDL_KEYDOWN:
@@ -357,6 +430,7 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
   program_generation_ = state.screen_generation;
   close_in_this_pass_ = false;
   bool delivered = handle_pending(sink);
+  update_title(state);
 
   std::optional<uint64_t> until; // nullopt: until input
   uint64_t now = now_ms();
@@ -374,11 +448,13 @@ void WindowFrontend::pump(const QueueState& state, InputSink& sink) {
       present(now);
       present_pending_ = false;
     }
+    if (notice_until_ms_ != 0 && now >= notice_until_ms_) update_title(state);
     if (until && now >= *until) break;
     std::optional<uint64_t> wake = until;
     if (present_pending_) wake = wake ? std::min(*wake, next_present_ms_) : next_present_ms_;
     if (const auto audio = close_audio_when_silent(now))
       wake = wake ? std::min(*wake, *audio) : *audio;
+    if (notice_until_ms_ != 0) wake = wake ? std::min(*wake, notice_until_ms_) : notice_until_ms_;
     const std::optional<uint64_t> timeout =
         wake ? std::optional<uint64_t>(std::max<uint64_t>(*wake - std::min(*wake, now), 1))
              : std::nullopt;
@@ -426,6 +502,7 @@ void WindowFrontend::present(uint64_t now) {
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  overlay_.render(renderer_.get());
   SDL_RenderPresent(renderer_.get());
   ++presented_frames_;
   next_present_ms_ = now + frame_ms_;
@@ -437,11 +514,12 @@ bool WindowFrontend::read_frame(std::vector<uint32_t>& argb, int& width, int& he
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
   SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+  overlay_.render(renderer_.get());
   // Logical scaling applies to the read rectangle too: read the whole output.
   SDL_RenderSetLogicalSize(renderer_.get(), 0, 0);
   const int ok = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888,
                                       argb.data(), width * 4);
-  SDL_RenderSetLogicalSize(renderer_.get(), panel_w, panel_h * rows_per_panel_row(options_.aspect));
+  set_logical_size();
   return ok == 0;
 }
 
@@ -475,15 +553,10 @@ bool WindowFrontend::key_held(uint16_t key, const KeyContext& dispatched) const 
 void WindowFrontend::draw_shell_screen() {
   if (!shell_screen_) shell_screen_ = std::make_unique<ScreenMemory>();
   shell_screen_->fill(0x55); // light grey everywhere
-  if (!shell_text_tried_) {
-    shell_text_tried_ = true;
-    std::string why;
-    shell_text_ = TextRenderer::open(&why);
-  }
-  if (shell_text_) {
+  if (const TextRenderer* font = text()) {
     const int x = (panel_w - TextRenderer::text_width(shell_line)) / 2;
-    shell_text_->draw(shell_screen_->data(), x, (panel_h - TextRenderer::cell_height) / 2,
-                      shell_line, 3, std::nullopt);
+    font->draw(shell_screen_->data(), x, (panel_h - TextRenderer::cell_height) / 2, shell_line, 3,
+               std::nullopt);
   } else {
     // No font: a dark bar where the line would be.
     for (int y = 112; y < 128; ++y)
@@ -497,41 +570,80 @@ void WindowFrontend::hand_over_begins(HandOver /*kind*/) {
   back_sent_ = false;
   draw_shell_screen();
   force_present_ = true;
-  title_ = "VISTRELL - shell";
-  SDL_SetWindowTitle(window_.get(), title_.c_str());
+  TitleFacts facts = title_facts_;
+  facts.shell = true;
+  set_title(facts);
 }
 
 void WindowFrontend::hand_over_ends() {
   in_hand_over_ = false;
   back_sent_ = false;
   force_present_ = true;
-  title_ = "VISTRELL";
-  SDL_SetWindowTitle(window_.get(), title_.c_str());
+  TitleFacts facts = title_facts_;
+  facts.shell = false;
+  set_title(facts);
 }
 
 std::string WindowFrontend::title() const { return SDL_GetWindowTitle(window_.get()); }
-
-void WindowFrontend::toggle_fullscreen() {
-  const uint32_t flags = SDL_GetWindowFlags(window_.get());
-  const bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(),
-                          full ? 0u : static_cast<uint32_t>(SDL_WINDOW_FULLSCREEN_DESKTOP));
-  force_present_ = true;
-}
 
 void WindowFrontend::take_snapshot() {
   if (!program_screen_) return;
   const auto path = unique_snapshot_path(options_.snapshot_folder);
   std::string why;
-  std::string text;
   if (write_panel_png(path, program_screen_, &why)) {
     last_snapshot_ = path.string();
-    text = "snapshot: " + last_snapshot_;
+    std::cerr << "vistrell: snapshot: " << last_snapshot_ << "\n";
+    notice("snapshot " + path.filename().string());
   } else {
-    text = "snapshot failed: " + why;
+    std::cerr << "vistrell: snapshot failed: " << why << "\n";
+    notice("snapshot failed");
   }
-  std::cerr << text << "\n";
-  SDL_SetWindowTitle(window_.get(), (title_ + " - " + text).c_str());
+}
+
+// ---------------------------------------------------------------- the title
+
+const TextRenderer* WindowFrontend::text() {
+  if (!text_tried_) {
+    text_tried_ = true;
+    std::string why;
+    text_ = TextRenderer::open(&why);
+  }
+  return text_.get();
+}
+
+void WindowFrontend::update_title(const QueueState& state) {
+  TitleFacts facts = title_facts_;
+  if (Platform* platform = installed_platform()) {
+    const PlayingScript& playing = platform->files().playing();
+    if (playing.seen != script_seen_) {
+      script_seen_ = playing.seen;
+      facts.script = script_name(playing.path);
+      facts.entry = playing.entry;
+    }
+  }
+  facts.paused = pause_.update(state);
+  facts.shell = in_hand_over_;
+  if (notice_until_ms_ != 0 && now_ms() >= notice_until_ms_) {
+    notice_until_ms_ = 0;
+    notice_.clear();
+  }
+  facts.notice = notice_;
+  set_title(facts);
+}
+
+void WindowFrontend::set_title(const TitleFacts& facts) {
+  if (facts == title_facts_) return;
+  title_facts_ = facts;
+  SDL_SetWindowTitle(window_.get(), window_title(facts).c_str());
+}
+
+void WindowFrontend::notice(const std::string& text) {
+  constexpr uint64_t notice_ms = 2000;
+  notice_ = text;
+  notice_until_ms_ = now_ms() + notice_ms;
+  TitleFacts facts = title_facts_;
+  facts.notice = notice_;
+  set_title(facts);
 }
 
 } // namespace vistrell::host

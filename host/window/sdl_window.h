@@ -17,13 +17,22 @@
 #include "host/platform/screen_memory.h"
 #include "host/sound/wav_file.h"
 #include "host/window/key_map.h"
+#include "host/window/overlay.h"
 #include "host/window/panel_image.h"
 #include "host/window/sdl_handles.h"
+#include "host/window/settings.h"
+#include "host/window/title.h"
 #include "host/window/window_options.h"
 
 namespace vistrell::host {
 
 class TextRenderer;
+
+// The scale a window opens at: the one asked for, lowered to the largest
+// that fits `usable` (the desktop less its panels) with a line in *note
+// ("--scale 9 does not fit the desktop (1920 x 1040); using 4") when it is
+// larger. `asked` 0: the largest that fits.
+int scale_that_fits(int asked, int usable_w, int usable_h, Aspect aspect, std::string* note);
 
 class WindowFrontend final : public Frontend {
 public:
@@ -54,6 +63,11 @@ public:
   std::string title() const;
   // The last snapshot written by F12 (empty before one).
   const std::string& last_snapshot() const { return last_snapshot_; }
+  bool overlay_shown() const { return overlay_.shown(); }
+  SDL_Window* sdl_window() const { return window_.get(); }
+  // The settings as the window has them now, and those changed in it.
+  WindowSettings settings_now() const;
+  const WindowSettings& changed_settings() const { return changed_; }
 
 private:
   WindowFrontend(const WindowOptions& options, KeyMap keys);
@@ -67,8 +81,29 @@ private:
   // SDL_DROPBEGIN / SDL_DROPFILE / SDL_DROPCOMPLETE: the paths of one drop.
   bool dropped(const SDL_Event& event, InputSink& sink);
   void send_key(InputSink& sink, uint16_t code, bool shift, bool ctrl);
-  void toggle_fullscreen();
   void take_snapshot();
+  // The window's own keys (true when the key was one of them).
+  bool window_action(KeyBinding::Kind kind, InputSink& sink, bool& delivered);
+  void show_keys();
+
+  // ---- the view and its settings (sdl_window_view.cpp) ----
+  // Applies the settings file and the options before the window opens.
+  void choose_view(const WindowSettings& file);
+  void place_window(const WindowSettings& file);
+  void toggle_fullscreen();
+  void change_scale(int by);
+  void toggle_tint();
+  void toggle_aspect();
+  void set_logical_size();
+  void window_moved(int x, int y);
+  void window_resized(int w, int h);
+  void save_settings();
+
+  // ---- the title (what plays, paused, the shell, a notice) ----
+  void update_title(const QueueState& state);
+  void set_title(const TitleFacts& facts);
+  void notice(const std::string& text);
+  const TextRenderer* text();
 
   // Waits for an event at most timeout_ms (nullopt: without end); true
   // when one was handled that delivered input.
@@ -91,6 +126,8 @@ private:
   std::vector<std::filesystem::path> drop_; // paths of the drop under way
   bool in_drop_ = false;
   KeyMap keys_;
+  Aspect aspect_ = Aspect::square;
+  Tint tint_ = Tint::grey;
   Palette palette_;
   std::chrono::steady_clock::time_point start_;
   std::unique_ptr<SdlSubsystem> video_;
@@ -119,13 +156,24 @@ private:
   bool in_hand_over_ = false;
   bool back_sent_ = false;
   std::unique_ptr<ScreenMemory> shell_screen_;
-  std::unique_ptr<TextRenderer> shell_text_;
-  bool shell_text_tried_ = false;
+  std::unique_ptr<TextRenderer> text_; // the host's font, for the shell screen and the overlay
+  bool text_tried_ = false;
+  KeyOverlay overlay_;
+
+  WindowSettings file_settings_; // as the settings file had them
+  WindowSettings changed_;       // what the user changed in the window
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{}; // where the window was before fullscreen
+
+  TitleFacts title_facts_;
+  PauseSense pause_;
+  uint64_t script_seen_ = 0; // PlayingScript::seen of title_facts_.script
+  std::string notice_;
+  uint64_t notice_until_ms_ = 0;
 
   bool close_sent_ = false;
   bool close_in_this_pass_ = false;
   SDL_Keycode tap_candidate_ = SDLK_UNKNOWN; // a lone modifier key, sent on release
-  std::string title_ = "VISTRELL";
   std::string last_snapshot_;
 };
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -661,18 +662,76 @@ TEST(Vistrell, HotspotWithoutAPictureLeavesNoStatusScreen) {
   }
 }
 
-TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnce) {
+TEST(Vistrell, ADriveDWithoutTheMemoryFolderIsNotedOnceWithTheCommandThatMakesIt) {
   Drives with_folder; // D: has its memory folder
   movie(with_folder, {"-600"});
   EXPECT_EQ(with_folder.run({}, {"--until", "0.5"}).err, "");
 
-  const fs::path bare = with_folder.root() / "bare";
+  const fs::path bare = with_folder.root() / "it's bare";
   fs::create_directories(bare / "DATA" / "VISTRELL");
   std::ofstream(bare / "DATA" / "VISTRELL" / "VISTRELL.TXT") << "D:\\M.TXT\r\n";
-  const auto r = run_raw({"--headless", "--drive", "D=" + bare.string(), "--until", "0.5"});
+  const std::vector<std::string> args = {"--headless", "--drive", "D=" + bare.string(), "--until",
+                                         "0.5"};
+  auto r = run_raw(args);
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(r.err.starts_with("vistrell: note: drive D: ")) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  const std::string command =
+      "mkdir -p '" + with_folder.root().string() + "/it'\\''s bare/登録ｿﾌﾄ'";
+  EXPECT_EQ(r.err,
+            "vistrell: note: drive D: has no folder 登録ｿﾌﾄ, so the last movie is not remembered; "
+            "make it with: " +
+                command + " (or run with --remember)\n");
+  // The command as pasted into a shell makes the folder.
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::is_directory(bare / "登録ｿﾌﾄ"));
+  EXPECT_EQ(run_raw(args).err, "");
+}
+
+TEST(Vistrell, RememberMakesTheMemoryFolderOnDriveD) {
+  Drives d;
+  movie(d, {"-k"});
+  fs::remove_all(d.drive('D'));
+  fs::create_directories(d.drive('D'));
+  const auto r = run_raw({"--headless", "--remember", "--drive", "A=" + d.drive('A').string(),
+                          "--drive", "D=" + d.drive('D').string(), "--until", "0.5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::exists(d.drive('D') / "登録ｿﾌﾄ" / "VISTRELL.TMP"));
+
+  const auto without_d =
+      run_raw({"--headless", "--remember", "--drive", "A=" + d.drive('A').string()});
+  EXPECT_EQ(without_d.status, 2);
+  EXPECT_EQ(without_d.err,
+            "vistrell: --remember: no drive D: is mapped (map one with --drive D=DIR)\n");
+}
+
+// What a user sees on a terminal without a display: one line that says so
+// in plain words, then the contact sheet's path; nothing from the
+// libraries underneath.
+TEST(Vistrell, WithoutADisplayOneLineComesBeforeTheContactSheet) {
+  Drives state;
+  const auto sheet = state.root() / "sheet.png";
+  const auto out = state.root() / "terminal.txt";
+  fs::create_directories(state.root() / "run");
+  const std::string command =
+      "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='" +
+      (state.root() / "run").string() + "' XDG_STATE_HOME='" + state.root().string() +
+      "' XDG_CONFIG_HOME='" + state.root().string() + "' '" +
+      VISTRELL_BINARY_DIR "/apps/vistrell' --contact-sheet '" + sheet.string() + "' --until 4 >'" +
+      out.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(out);
+  const std::string terminal((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+#ifdef VISTRELL_HAVE_WINDOW
+  const std::string why = "no display found";
+#else
+  const std::string why = "no display found (this build has no window)";
+#endif
+  EXPECT_EQ(terminal, "vistrell: " + why + "; playing headless, contact sheet at " +
+                          sheet.string() + "\ncontact sheet: " + sheet.string() + "\n");
+  EXPECT_TRUE(fs::exists(sheet));
+  EXPECT_FALSE(
+      fs::exists(state.root() / "vistrell" / "settings")); // no window, nothing to remember
 }
 
 TEST(Vistrell, HelpGoesToStandardOutput) {

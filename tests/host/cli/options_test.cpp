@@ -6,6 +6,7 @@
 
 #include "host/cli/contact_sheet.h"
 #include "host/cli/options.h"
+#include "host/frontend/key_guide.h"
 #include "host/tools/picture_encoders.h"
 
 namespace vistrell::host {
@@ -51,7 +52,8 @@ TEST(CommandLineParser, GoodOptions) {
                          "tall",
                          "--tint=lcd",
                          "--sheet-every",
-                         "0.5"},
+                         "0.5",
+                         "--remember"},
                         &error);
   ASSERT_TRUE(cl) << error;
   ASSERT_EQ(cl->drives.size(), 2u);
@@ -72,6 +74,7 @@ TEST(CommandLineParser, GoodOptions) {
   EXPECT_EQ(cl->window.aspect, Aspect::tall);
   EXPECT_EQ(cl->window.tint, Tint::lcd);
   EXPECT_EQ(cl->sheet_every_ms, 500u);
+  EXPECT_TRUE(cl->remember);
 }
 
 // Arguments that are no options are what to play, in their order, among
@@ -106,7 +109,19 @@ TEST(CommandLineParser, Defaults) {
   EXPECT_FALSE(cl->headless);
   EXPECT_TRUE(cl->drives.empty());
   EXPECT_EQ(cl->sheet_every_ms, default_sheet_every_ms);
+  EXPECT_FALSE(cl->remember);
+  // Not given: the window takes them from its settings file.
+  EXPECT_EQ(cl->window.scale, 0);
+  EXPECT_FALSE(cl->window.aspect);
+  EXPECT_FALSE(cl->window.tint);
   EXPECT_TRUE(parse({"--help"}, &error)->help);
+}
+
+TEST(CommandLineParser, HelpListsTheWindowsKeysFromTheirTable) {
+  const std::string help = usage_text();
+  for (const std::string& line : key_guide_text(30, 80))
+    EXPECT_NE(help.find(line + "\n"), std::string::npos) << line;
+  EXPECT_NE(help.find("Ctrl+Q"), std::string::npos);
 }
 
 TEST(CommandLineParser, BadOptionsGiveOneLine) {

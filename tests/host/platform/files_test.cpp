@@ -358,6 +358,51 @@ TEST_F(FilesTest, ReplaceAndRemove) {
   EXPECT_EQ(file_remove("C:\\DIR"), -1);
 }
 
+// The file layer tells which script plays from the opens and reads it
+// sees: the file named by the last line read from the file closed before.
+TEST_F(FilesTest, TheScriptPlayingIsTheFileTheListsLastReadLineNames) {
+  put("L.TXT", "C:\\A.TXT\r\nC:\\B.TXT\r\n");
+  put("A.TXT", "-k\r\n");
+  put("B.TXT", "-k\r\n");
+  const auto& playing = platform_.files().playing();
+  const auto read_list = [](int lines) {
+    dos_file* list = file_open("C:\\L.TXT", "r");
+    char line[64];
+    for (int i = 0; i < lines; ++i)
+      ASSERT_NE(file_gets(line, sizeof line, list), nullptr);
+    file_close(list);
+  };
+  const auto open_close = [](const char* path, const char* mode) {
+    dos_file* f = file_open(path, mode);
+    ASSERT_NE(f, nullptr) << path;
+    file_close(f);
+  };
+  EXPECT_EQ(playing.seen, 0u);
+  read_list(2);
+  open_close("C:\\A.TXT", "r"); // not what the list's last line named
+  EXPECT_EQ(playing.seen, 0u);
+  open_close("C:\\B.TXT", "rb"); // not opened as a script is
+  EXPECT_EQ(playing.seen, 0u);
+  open_close("C:\\B.TXT", "r");
+  EXPECT_EQ(playing.path, "C:\\B.TXT");
+  EXPECT_EQ(playing.entry, 1);
+  EXPECT_EQ(playing.seen, 1u);
+  open_close("C:\\B.TXT", "r"); // the same script opened again is no change
+  EXPECT_EQ(playing.seen, 1u);
+
+  read_list(1);
+  dos_file* script = file_open("C:\\A.TXT", "r");
+  EXPECT_EQ(playing.path, "C:\\A.TXT");
+  EXPECT_EQ(playing.entry, 0);
+  EXPECT_EQ(playing.seen, 2u);
+  // Lines read from the script while it plays name nothing.
+  char line[64];
+  ASSERT_NE(file_gets(line, sizeof line, script), nullptr);
+  file_close(script);
+  EXPECT_EQ(file_open("C:\\-k", "r"), nullptr);
+  EXPECT_EQ(playing.seen, 2u);
+}
+
 TEST(PlatformScopeTest, FreeFunctionsFollowTheInstalledPlatform) {
   EXPECT_EQ(vistrell::host::installed_platform(), nullptr);
   EXPECT_EQ(file_open("A:\\X", "r"), nullptr);

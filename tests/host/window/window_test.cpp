@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "frame/main.h"
 #include "host/frontend/input.h"
 #include "host/machine/machine.h"
 #include "host/platform/screen_memory.h"
+#include "host/text/font.h"
 #include "host/window/sdl_window.h"
+#include "host/window/settings.h"
 #include "host/window/window_frontend.h"
 #include "shell/shell.h"
+#include "state/state.h"
 #include "tests/host/window/sdl_test_env.h"
 #include "tests/support/program_loop.h"
+#include "tests/support/temp_drives.h"
 
 namespace vistrell::host {
 namespace {
@@ -74,13 +79,12 @@ int16_t test_entry(int16_t /*argc*/, char** /*argv*/) {
 
 class WindowTest : public ::testing::Test {
 protected:
-  void open(WindowOptions options = {}) {
+  void open(WindowOptions options = {}, MachineOptions mo = {}) {
     std::string error;
     auto frontend = make_window_frontend(options, &error);
     ASSERT_TRUE(frontend) << error;
     window = dynamic_cast<WindowFrontend*>(frontend.get());
     ASSERT_NE(window, nullptr);
-    MachineOptions mo;
     mo.frontend = std::move(frontend);
     mo.text = false;
     machine = Machine::create(std::move(mo), &error);
@@ -165,14 +169,14 @@ TEST_F(WindowTest, PresentsThePanelAsScreenMemoryHoldsIt) {
     ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
     vistrell::test::run_loop_for(*machine, 40);
     EXPECT_GE(window->presented_frames(), 1u);
-    expect_frame_matches(machine->screen(), row.options.tint, row.rows_per_row);
+    expect_frame_matches(machine->screen(), *row.options.tint, row.rows_per_row);
 
     // A change shows in a later frame; an unchanged screen is not presented again.
     machine->screen()[0] = static_cast<uint8_t>(~machine->screen()[0]);
     const uint64_t before = window->presented_frames();
     vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
     EXPECT_EQ(window->presented_frames(), before + 1);
-    expect_frame_matches(machine->screen(), row.options.tint, row.rows_per_row);
+    expect_frame_matches(machine->screen(), *row.options.tint, row.rows_per_row);
     vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
     EXPECT_EQ(window->presented_frames(), before + 1);
     TearDown();
@@ -211,7 +215,7 @@ TEST_F(WindowTest, KeysArriveWithTheirCodesAndTheKeyState) {
 
   // Unbound keys send nothing; a held arrow repeats, a held function key does not.
   seen_here.keys.clear();
-  push_key(SDLK_q);
+  push_key(SDLK_z);
   push_key(SDLK_F1, KMOD_NONE, true);
   push_key(SDLK_DOWN, KMOD_NONE, true);
   run_until_keys(1);
@@ -240,7 +244,8 @@ TEST_F(WindowTest, AltAloneSendsTheTitleKeyAltWithAnotherKeyDoesNot) {
 }
 
 TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
-  const auto file = std::filesystem::temp_directory_path() / "vistrell_window_keymap.txt";
+  const vistrell::test::TempDrives temp("vistrell_window_keymap");
+  const auto file = temp.root() / "keymap.txt";
   { std::ofstream(file) << "# Q resumes, Return does nothing\nQ = ENTER\nReturn = NONE\n"; }
   WindowOptions options = scaled(1);
   options.keymap = file;
@@ -257,7 +262,6 @@ TEST_F(WindowTest, KeyMapFileRebindsAndABadOneIsOneLine) {
   std::string error;
   EXPECT_EQ(make_window_frontend(options, &error), nullptr);
   EXPECT_EQ(error, "keymap " + file.string() + ":3: expected \"KEY = TARGET\"");
-  std::filesystem::remove(file);
 }
 
 TEST_F(WindowTest, OnlyOneWindowAtATime) {
@@ -285,7 +289,7 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
     }
     checked = true;
     EXPECT_TRUE(machine->shell().in_hand_over());
-    EXPECT_EQ(window->title(), "VISTRELL - shell");
+    EXPECT_EQ(window->title(), "the shell has the machine, any key returns - VISTRELL");
     std::vector<uint32_t> argb;
     int w = 0, h = 0;
     ASSERT_TRUE(window->read_frame(argb, w, h));
@@ -314,9 +318,9 @@ TEST_F(WindowTest, HandOverShowsTheShellScreenUntilAKey) {
 }
 
 TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
-  const auto folder = std::filesystem::temp_directory_path() / "vistrell_window_snapshots";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  // A folder of this process's own: other runs of the tests may be taking snapshots too.
+  const vistrell::test::TempDrives temp("vistrell_window_snapshots");
+  const auto folder = temp.root();
   WindowOptions options = scaled(1);
   options.snapshot_folder = folder;
   open(options);
@@ -333,9 +337,11 @@ TEST_F(WindowTest, F12WritesASnapshotAndSaysWhere) {
   };
   run_until([&] { return files_in_folder() == 2; });
   EXPECT_TRUE(std::filesystem::exists(window->last_snapshot()));
-  EXPECT_NE(window->title().find(window->last_snapshot()), std::string::npos);
+  // The title tells for a moment, then says what it said before.
+  const std::string name = std::filesystem::path(window->last_snapshot()).filename().string();
+  EXPECT_EQ(window->title(), "snapshot " + name + " - VISTRELL");
+  run_until([&] { return window->title() == "VISTRELL"; });
   EXPECT_TRUE(seen_here.keys.empty());
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgramWithItsExitValue) {
@@ -355,6 +361,203 @@ TEST_F(WindowTest, TonesQueueWithoutBlocking) {
   for (int i = 0; i < 40; ++i)
     shell_tone(static_cast<int16_t>(440 + i), 18);
   EXPECT_EQ(machine->shell().tones().size(), 40u);
+}
+
+TEST_F(WindowTest, KeyOverlayShowsOverThePanelUntilTheNextKey) {
+  std::string why;
+  if (!TextRenderer::open(&why)) GTEST_SKIP() << "no font: " << why;
+  open(scaled(1));
+  draw_pattern(machine->screen());
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
+  push_key(SDLK_SLASH, KMOD_LSHIFT); // "?" on most keyboards
+  run_until([&] { return window->overlay_shown(); });
+  vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
+  std::vector<uint32_t> argb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(window->read_frame(argb, w, h));
+  // Nearly black over most of the panel, with white text in it.
+  const Palette grey = palette_of(Tint::grey);
+  std::size_t dark = 0, white = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t px = argb[static_cast<std::size_t>(y * w + x)] | 0xFF000000u;
+      dark += (px & 0xFFu) < 0x40 && level_at(machine->screen(), x, y) != 3;
+      white += px == 0xFFFFFFFFu;
+    }
+  EXPECT_GT(dark, argb.size() / 2);
+  EXPECT_GT(white, 1000u);
+  (void)grey;
+  // Drawn by the window alone: screen memory is as the program left it.
+  std::vector<uint8_t> expected(screen_bytes);
+  draw_pattern(expected.data());
+  EXPECT_EQ(std::memcmp(expected.data(), machine->screen(), screen_bytes), 0);
+
+  // The next key hides it and goes nowhere else; the key after it counts.
+  push_key(SDLK_F3);
+  run_until([&] { return !window->overlay_shown(); });
+  vistrell::test::run_loop_for(*machine, 3 * window->frame_interval_ms());
+  expect_frame_matches(machine->screen(), Tint::grey, 1);
+  EXPECT_TRUE(seen_here.keys.empty());
+  push_key(SDLK_F3);
+  run_until_keys(1);
+  EXPECT_EQ(seen_here.keys[0].code, 0x72);
+}
+
+TEST_F(WindowTest, QuitKeysCloseTheProgramAsClosingTheWindowDoes) {
+  const vistrell::test::TempDrives temp("vistrell_window_quit");
+  const auto file = temp.root() / "keymap.txt";
+  { std::ofstream(file) << "Q = ENTER\n"; }
+  const struct {
+    SDL_Keycode key;
+    uint16_t mod;
+    bool q_rebound; // a key map takes Q: only Ctrl+Q quits
+  } table[] = {
+      {SDLK_q, KMOD_NONE, false},
+      {SDLK_q, KMOD_LCTRL, false},
+      {SDLK_q, KMOD_RCTRL, true},
+  };
+  for (const auto& row : table) {
+    WindowOptions options = scaled(1);
+    if (row.q_rebound) options.keymap = file;
+    open(options);
+    running = machine.get();
+    if (row.q_rebound) push_key(SDLK_q); // sends Enter, does not quit
+    push_key(row.key, row.mod);
+    EXPECT_EQ(machine->run(test_entry, {"TEST.EXE"}), 7);
+    EXPECT_EQ(seen_here.closes, 1);
+    EXPECT_EQ(seen_here.keys.size(), row.q_rebound ? 1u : 0u);
+    TearDown();
+  }
+}
+
+// Runs the program itself in the window and takes each step once its
+// condition holds (looked at every 20 ms); then closes the window.
+struct Step {
+  std::string what;
+  std::function<bool()> ready;
+  std::function<void()> act;
+};
+
+TEST_F(WindowTest, TitleSaysWhatPlaysItsSlotAndWhetherItWaits) {
+  vistrell::test::TempDrives drives("vistrell_window_title");
+  drives.write_text('A', "DATA/VISTRELL/VISTRELL.TXT", {"A:\\S\\ONE.TXT", "A:\\S\\二.TXT"});
+  drives.write_text('A', "S/ONE.TXT", {"-c 2", "-k"});  // waits for a key
+  drives.write_text('A', "S/二.TXT", {"-c 1", "-600"}); // a minute's wait on the timer
+  drives.write_memory('D', 10, 0);                      // no title screen
+  MachineOptions mo;
+  mo.drives = {{'A', drives.drive('A')}, {'D', drives.drive('D')}};
+  reset_program_state();
+  open(scaled(1), std::move(mo));
+  const auto title_is = [&](const std::string& t) {
+    return [this, t] { return window->title() == t; };
+  };
+  const auto key = [&](SDL_Keycode k, uint16_t mod = KMOD_NONE) {
+    return [this, k, mod] { push_key(k, mod); };
+  };
+  std::vector<Step> steps = {
+      {"paused first movie", title_is("ONE.TXT (F1, paused) - VISTRELL"), key(SDLK_F2)},
+      {"second movie playing", title_is("二.TXT (F2) - VISTRELL"), key(SDLK_F4, KMOD_LSHIFT)},
+      // Shift+F4 is an empty slot: the program falls back to the first.
+      {"back to the first", title_is("ONE.TXT (F1, paused) - VISTRELL"), key(SDLK_HOME)},
+      {"shell", title_is("the shell has the machine, any key returns - ONE.TXT (F1) - VISTRELL"),
+       key(SDLK_x)},
+      {"back from the shell", title_is("ONE.TXT (F1, paused) - VISTRELL"), [] {}},
+  };
+  std::size_t next = 0;
+  const uint64_t give_up = 15000;
+  std::function<void()> poll = [&] {
+    if (next < steps.size() && steps[next].ready()) steps[next++].act();
+    if (next == steps.size() || machine->shell().now_ms() > give_up) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+      return;
+    }
+    machine->at_time(machine->shell().now_ms() + 20, poll);
+  };
+  machine->at_time(20, poll);
+  EXPECT_EQ(machine->run(vistrell_main, {"A:\\VISTR10.EXE"}), 0);
+  EXPECT_EQ(next, steps.size()) << "stuck at \"" << (next < steps.size() ? steps[next].what : "")
+                                << "\", title " << window->title();
+}
+
+TEST_F(WindowTest, SettingsChangedInTheWindowAreKeptAndOptionsOverrideThem) {
+  vistrell::test::TempDrives folder("vistrell_window_settings");
+  const auto file = folder.root() / "vistrell" / "settings"; // its folder is made on writing
+  WindowOptions options;
+  options.settings_file = file;
+  const auto press = [&](std::initializer_list<SDL_Keycode> keys) {
+    ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
+    for (const SDL_Keycode k : keys)
+      push_key(k);
+    vistrell::test::run_loop_for(*machine, 200);
+  };
+
+  open(options);
+  EXPECT_EQ(window->scale(), 1); // nothing remembered yet
+  press({SDLK_EQUALS, SDLK_c, SDLK_r, SDLK_F11, SDLK_F11});
+  SDL_Event moved{};
+  moved.type = SDL_WINDOWEVENT;
+  moved.window.event = SDL_WINDOWEVENT_MOVED;
+  moved.window.data1 = 40;
+  moved.window.data2 = 50;
+  SDL_PushEvent(&moved);
+  vistrell::test::run_loop_for(*machine, 100);
+  TearDown();
+  WindowSettings read;
+  std::string error;
+  ASSERT_TRUE(read_settings(file, &read, &error)) << error;
+  WindowSettings expected{2, Aspect::tall, Tint::lcd, false, 40, 50};
+  EXPECT_EQ(read, expected) << settings_text(read);
+
+  // Read back at the next start: the same view, at the same place.
+  open(options);
+  EXPECT_EQ(window->settings_now(), expected) << settings_text(window->settings_now());
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window->sdl_window(), &x, &y);
+  EXPECT_EQ(x, 40);
+  EXPECT_EQ(y, 50);
+  TearDown();
+
+  // Options win for their run and are not written back; what the user
+  // changes in the window is, and only that.
+  options.scale = 1;
+  options.tint = Tint::grey;
+  open(options);
+  EXPECT_EQ(window->scale(), 1);
+  EXPECT_EQ(window->settings_now().tint, Tint::grey);
+  EXPECT_EQ(window->settings_now().aspect, Aspect::tall);
+  press({SDLK_r});
+  TearDown();
+  ASSERT_TRUE(read_settings(file, &read, &error)) << error;
+  expected.aspect = Aspect::square;
+  EXPECT_EQ(read, expected) << settings_text(read);
+}
+
+TEST_F(WindowTest, FullscreenAndBackPutsThePanelWhereItWas) {
+  open(scaled(1, Aspect::tall));
+  SDL_Window* w = window->sdl_window();
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(w, &min_w, &min_h);
+  EXPECT_EQ(min_w, 640); // the panel at scale 1
+  EXPECT_EQ(min_h, 480);
+  SDL_SetWindowPosition(w, 30, 40);
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
+  const auto fullscreen = [w] {
+    return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  };
+  push_key(SDLK_F11);
+  run_until(fullscreen);
+  push_key(SDLK_F11);
+  run_until([&] { return !fullscreen(); });
+  // No window manager here to put it back: the window does.
+  int width = 0, height = 0, x = 0, y = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  SDL_GetWindowPosition(w, &x, &y);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
 }
 
 } // namespace
