@@ -64,7 +64,7 @@ int make_movie(const char* d) {
   const uint32_t fields[][2] = {{2, total},   {10, offset}, {14, 40}, {18, WIDTH},
                                 {22, HEIGHT}, {34, data},   {46, 256}};
   for (const auto& fv : fields)
-    for (int i = 0; i < 4; ++i)
+    for (uint32_t i = 0; i < 4; ++i)
       header[fv[0] + i] = static_cast<uint8_t>(fv[1] >> (8 * i));
   header[26] = 1;
   header[28] = 8;

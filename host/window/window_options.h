@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace vistrell::host {
 
