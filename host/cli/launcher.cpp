@@ -189,6 +189,7 @@ int run_once(CommandLine cl, EntryFunction entry, std::ostream& out, std::ostrea
     options.trace_stream = &trace_file;
   }
   options.trace_in_memory = false;
+  options.keep_tones = cl.wav.has_value() || cl.record.has_value(); // else they grow with the run
   options.far_heap = cl.far_heap;
   options.battery = cl.battery;
 

@@ -70,6 +70,7 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   env.resolve = [drives](std::string_view dos_path) { return drives->resolve(dos_path, false); };
   env.battery = options.battery;
   env.initial_device_level = options.initial_device_level;
+  env.keep_tones = options.keep_tones;
   Platform* p = &platform;
   env.program_stamp = [p] {
     return ProgramStamp{p->file_calls(), p->heap().in_use(), p->screen().handed_out()};

@@ -35,6 +35,7 @@ struct MachineOptions {
   std::optional<uint64_t> far_heap;             // budget in bytes
   std::optional<int> battery;                   // 0-3, 4 mains; else the host's
   bool trace_in_memory = true;
+  bool keep_tones = true;               // see ShellEnvironment
   std::ostream* trace_stream = nullptr; // JSON lines (--trace)
   // Headless run (used when no frontend is given).
   std::vector<InputEvent> events;

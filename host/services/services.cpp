@@ -81,7 +81,7 @@ Shell::Shell(Frontend& frontend, Trace& trace, ShellEnvironment environment)
       library_(std::move(environment.resolve), bitmaps_),
       battery_(environment.battery, std::move(environment.power_supply_root)),
       program_stamp_(std::move(environment.program_stamp)),
-      device_level_(environment.initial_device_level) {}
+      device_level_(environment.initial_device_level), keep_tones_(environment.keep_tones) {}
 
 Shell::~Shell() = default;
 
@@ -260,7 +260,7 @@ std::span<const Shell::HandlerEntry> Shell::handler_table() {
        }},
       {SVC_tone,
        [](Shell& s, A a) {
-         s.tones_.push_back(ToneRecord{s.now_ms(), a.sword(0), a.sword(1)});
+         if (s.keep_tones_) s.tones_.push_back(ToneRecord{s.now_ms(), a.sword(0), a.sword(1)});
          s.frontend_.tone(a.sword(0), a.sword(1));
          return 0;
        }},

@@ -49,6 +49,9 @@ struct ShellEnvironment {
   // The program's stamp; empty: the shell only sees its own drawing, and
   // no chain is ever still.
   std::function<ProgramStamp()> program_stamp;
+  // Keep every tone asked for in tones() (for --wav, recordings and tests);
+  // off, tones only go to the frontend, so a long run holds none.
+  bool keep_tones = true;
 };
 
 struct ToneRecord {
@@ -174,6 +177,7 @@ private:
   int16_t device_level_;
   uint16_t switch_178_ = 0;
   uint16_t next_handle_ = 0x0400;
+  bool keep_tones_; // see ShellEnvironment
   std::vector<ToneRecord> tones_;
   uint64_t mismatched_calls_ = 0;
 };

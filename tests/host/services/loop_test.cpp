@@ -400,3 +400,23 @@ TEST(ShellLoop, AnUnmappableDriveIsRefusedWithOneLine) {
 
 } // namespace
 } // namespace vistrell::host::testing
+
+namespace vistrell::host::testing {
+namespace {
+
+// Tones go to the frontend either way; the shell keeps them only when asked
+// (--wav, recordings), so a long window run holds none.
+TEST(ShellTones, KeptOnlyWhenAsked) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    MachineOptions options;
+    options.keep_tones = keep;
+    auto m = make_machine(std::move(options));
+    for (int i = 0; i < 3; ++i)
+      shell_tone(440, 1);
+    EXPECT_EQ(m->shell().tones().size(), keep ? 3u : 0u);
+  }
+}
+
+} // namespace
+} // namespace vistrell::host::testing
