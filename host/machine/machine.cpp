@@ -66,8 +66,8 @@ std::unique_ptr<Machine> Machine::create(MachineOptions options, std::string* er
   ShellEnvironment env;
   env.screen = platform.screen().data();
   env.text = m->text_.get();
-  Drives* drives = &platform.drives();
-  env.resolve = [drives](std::string_view dos_path) { return drives->resolve(dos_path, false); };
+  FileLayer* files = &platform.files();
+  env.open_file = [files](std::string_view dos_path) { return files->open_descriptor(dos_path); };
   env.battery = options.battery;
   env.initial_device_level = options.initial_device_level;
   env.keep_tones = options.keep_tones;

@@ -286,6 +286,16 @@ dos_file* FileLayer::open(std::string_view dos_path, std::string_view mode) {
   return raw;
 }
 
+int FileLayer::open_descriptor(std::string_view dos_path) const {
+  std::optional<Place> located = drives_.locate(dos_path, false);
+  if (!located) return -1;
+  const std::optional<Place> place = drives_.follow(std::move(*located));
+  if (!place || place->name().empty()) return -1;
+  OpenMode m;
+  m.read = true;
+  return open_regular(*place, O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_RDONLY, m);
+}
+
 int16_t FileLayer::close(dos_file* file) {
   if (file == nullptr) return 0;
   if (!owns(file)) return -1;

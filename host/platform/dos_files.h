@@ -31,6 +31,10 @@ public:
   // the file is not one of this layer's (then nothing is done). nullptr is
   // ignored and gives 0.
   int16_t close(dos_file* file);
+  // A read-only descriptor of the regular file a DOS path names, opened in
+  // the same walk that keeps open() on the drive (no link leads off it, no
+  // device or FIFO is opened); -1 when there is none. The caller closes it.
+  int open_descriptor(std::string_view dos_path) const;
 
   uint32_t read(void* buffer, uint32_t bytes, dos_file* file);
   uint32_t write(const void* buffer, uint32_t bytes, dos_file* file);

@@ -1,8 +1,11 @@
 #include "host/services/library_service.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,34 +26,67 @@ std::string told_key(std::string_view library, std::string_view name) {
 
 // The library file last read, kept while its size and time stay the same.
 struct LibraryService::CachedLibrary {
-  std::filesystem::path path;
-  std::filesystem::file_time_type stamp;
-  std::uintmax_t size = 0;
+  dev_t device = 0; // the file read, and its state then
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
   std::optional<Library> library;
+
+  bool same(const struct stat& st) const {
+    return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+           modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec;
+  }
 };
 
-LibraryService::LibraryService(DosPathResolver resolve, Bitmaps& bitmaps)
-    : resolve_(std::move(resolve)), bitmaps_(bitmaps) {}
+namespace {
+
+// The whole file behind `fd`, up to `limit` bytes; nullopt on a read error
+// or a larger file.
+std::optional<std::vector<uint8_t>> read_all(int fd, std::size_t limit) {
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(got) > limit) return std::nullopt;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+}
+
+// A library larger than this is no library the shell reads.
+constexpr std::size_t library_file_limit = 64u << 20;
+
+} // namespace
+
+LibraryService::LibraryService(DosFileOpener open, Bitmaps& bitmaps)
+    : open_(std::move(open)), bitmaps_(bitmaps) {}
 
 LibraryService::~LibraryService() = default;
 
 const LibraryBitmap* LibraryService::find(std::string_view library, std::string_view name) {
-  if (!resolve_ || library.empty() || name.empty()) return nullptr;
-  const auto path = resolve_(library);
-  if (!path) return nullptr;
-  std::error_code ec;
-  const auto stamp = std::filesystem::last_write_time(*path, ec);
-  if (ec) return nullptr;
-  const auto size = std::filesystem::file_size(*path, ec);
-  if (ec) return nullptr;
-  if (!cache_ || cache_->path != *path || cache_->stamp != stamp || cache_->size != size) {
-    cache_ = std::make_unique<CachedLibrary>();
-    cache_->path = *path;
-    cache_->stamp = stamp;
-    cache_->size = size;
-    std::string error;
-    cache_->library = Library::load(*path, &error);
+  if (!open_ || library.empty() || name.empty()) return nullptr;
+  // The file is read through the descriptor its confined open gave, so
+  // nothing swapped in after the walk is read instead.
+  const int fd = open_(library);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
   }
+  if (!cache_ || !cache_->same(st)) {
+    cache_ = std::make_unique<CachedLibrary>();
+    cache_->device = st.st_dev;
+    cache_->inode = st.st_ino;
+    cache_->size = st.st_size;
+    cache_->modified = st.st_mtim;
+    std::string error;
+    if (const auto bytes = read_all(fd, library_file_limit))
+      cache_->library = Library::parse(*bytes, &error);
+  }
+  ::close(fd);
   if (!cache_->library) return nullptr;
   return cache_->library->find(name);
 }

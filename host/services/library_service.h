@@ -20,8 +20,9 @@ namespace vistrell::host {
 class Bitmaps;
 struct LibraryBitmap;
 
-// Turns a DOS path (code page 932) into the host file it names, or nullopt.
-using DosPathResolver = std::function<std::optional<std::filesystem::path>(std::string_view)>;
+// Opens the file a DOS path (code page 932) names for reading, confined to
+// its drive: a descriptor the caller closes, or -1.
+using DosFileOpener = std::function<int(std::string_view)>;
 
 class LibraryService {
 public:
@@ -29,9 +30,9 @@ public:
   // are smaller.
   static constexpr uint32_t size_limit = 0x10000;
 
-  // `resolve` finds the library file (empty: none is found); loaded bits go
+  // `open` opens the library file (empty: none is found); loaded bits go
   // to `bitmaps`.
-  LibraryService(DosPathResolver resolve, Bitmaps& bitmaps);
+  LibraryService(DosFileOpener open, Bitmaps& bitmaps);
   ~LibraryService();
   LibraryService(const LibraryService&) = delete;
   LibraryService& operator=(const LibraryService&) = delete;
@@ -52,7 +53,7 @@ private:
   struct CachedLibrary;
   const LibraryBitmap* find(std::string_view library, std::string_view name);
 
-  DosPathResolver resolve_;
+  DosFileOpener open_;
   Bitmaps& bitmaps_;
   std::unique_ptr<CachedLibrary> cache_; // the library file last read
   std::map<std::string, uint32_t> told_; // "LIBRARY|NAME" -> size told by 108

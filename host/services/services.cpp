@@ -78,7 +78,7 @@ bool is_pure(uint16_t service) {
 Shell::Shell(Frontend& frontend, Trace& trace, ShellEnvironment environment)
     : frontend_(frontend), trace_(trace), screen_(environment.screen),
       queue_(frontend, environment.close_grace_ms), contexts_(environment.screen, environment.text),
-      library_(std::move(environment.resolve), bitmaps_),
+      library_(std::move(environment.open_file), bitmaps_),
       battery_(environment.battery, std::move(environment.power_supply_root)),
       program_stamp_(std::move(environment.program_stamp)),
       device_level_(environment.initial_device_level), keep_tones_(environment.keep_tones) {}

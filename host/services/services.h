@@ -41,7 +41,7 @@ struct ProgramStamp {
 struct ShellEnvironment {
   uint8_t* screen = nullptr;          // 61440 bytes of panel memory (required)
   const TextRenderer* text = nullptr; // nullptr: text calls are traced, nothing drawn
-  DosPathResolver resolve;            // finds the bitmap library; empty: none found
+  DosFileOpener open_file;            // opens the bitmap library; empty: none found
   std::optional<int> battery;         // fixed battery state; else the host's, else mains
   std::filesystem::path power_supply_root = "/sys/class/power_supply";
   int16_t initial_device_level = 1;

@@ -148,6 +148,21 @@ TEST_F(RaceTest, ReadsNeverLeave) {
   EXPECT_EQ(outside_reads, 0);
 }
 
+// The shell reads its bitmap library through such a descriptor: what it
+// reads is the drive's file or nothing.
+TEST_F(RaceTest, DescriptorsNeverLeave) {
+  int outside_reads = 0;
+  race("P.TXT", "LINK", outside_ / "A.TXT", [&](int) {
+    const int fd = platform_.files().open_descriptor("C:\\P.TXT");
+    if (fd < 0) return;
+    char bytes[32];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (n > 0 && std::string(bytes, static_cast<std::size_t>(n)) != "inside") ++outside_reads;
+  });
+  EXPECT_EQ(outside_reads, 0);
+}
+
 // The folder is swapped with a link to the outside folder: nothing is
 // read, made, renamed or removed there.
 TEST_F(RaceTest, AFolderSwappedForALinkLeadsNowhere) {
