@@ -249,12 +249,14 @@ bool write_library(const std::filesystem::path& path, const std::vector<LibraryB
 
 std::filesystem::path builtin_library_folder() {
   if (const char* env = std::getenv("VISTRELL_DATA_DIR"); env && *env) return env;
+#ifdef VISTRELL_DATA_FROM_PROGRAMS // the installed layout; the browser sets VISTRELL_DATA_DIR
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     const auto beside = (exe.parent_path() / VISTRELL_DATA_FROM_PROGRAMS).lexically_normal();
     if (std::filesystem::is_directory(beside, ec)) return beside;
   }
+#endif
 #ifdef VISTRELL_BUILD_DATA_DIR
   return VISTRELL_BUILD_DATA_DIR;
 #else
