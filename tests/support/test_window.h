@@ -55,9 +55,9 @@ struct TestWindow {
   }
 };
 
-// A fresh machine with the test window's log cleared.
-inline std::unique_ptr<Machine> make_machine(MachineOptions options = {}) {
-  options.text = false; // tests that need text ask for it themselves
+// A fresh machine, drawing text or not, with the test window's log cleared.
+inline std::unique_ptr<Machine> make_machine_drawing_text(MachineOptions options, bool text) {
+  options.text = text;
   std::string error;
   auto m = Machine::create(std::move(options), &error);
   TestWindow::machine = m.get();
@@ -66,14 +66,13 @@ inline std::unique_ptr<Machine> make_machine(MachineOptions options = {}) {
   return m;
 }
 
+// Tests that need text ask for it themselves.
+inline std::unique_ptr<Machine> make_machine(MachineOptions options = {}) {
+  return make_machine_drawing_text(std::move(options), false);
+}
+
 inline std::unique_ptr<Machine> make_machine_with_text(MachineOptions options = {}) {
-  options.text = true;
-  std::string error;
-  auto m = Machine::create(std::move(options), &error);
-  TestWindow::machine = m.get();
-  TestWindow::seen.clear();
-  TestWindow::reaction = nullptr;
-  return m;
+  return make_machine_drawing_text(std::move(options), true);
 }
 
 } // namespace vistrell::host::testing
