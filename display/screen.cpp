@@ -44,6 +44,33 @@ struct row_piece {
   int16_t length;
 };
 
+// Moves `length` bytes from `from` to `to` in fixed-size blocks, the last
+// one overlapping the one before it, so that no byte outside the span is
+// read or written and the compiler keeps every block in registers instead
+// of calling a general move (which costs more than 80 bytes themselves).
+inline void move_span(uint8_t* to, const uint8_t* from, int16_t length) {
+  enum : int16_t { BLOCK = 32 };
+  if (length >= BLOCK) {
+    int16_t at = 0;
+    for (; at + BLOCK < length; at = add16(at, BLOCK)) {
+      std::memcpy(to + at, from + at, BLOCK);
+    }
+    const int16_t last = sub16(length, BLOCK);
+    std::memcpy(to + last, from + last, BLOCK);
+    return;
+  }
+  if (length >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + length - 16, from + length - 16, 16);
+  } else if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else {
+    for (int16_t i = 0; i < length; ++i)
+      to[i] = from[i];
+  }
+}
+
 // Moves the pieces of each of `count` rows, stepping the screen by 256
 // bytes and the store by `stride`. A whole visible row is one fixed-size
 // move.
@@ -58,8 +85,7 @@ void move_rows(uint8_t* screen, const uint8_t* stored_row, int32_t stride, int16
   }
   for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
     for (int16_t p = 0; p < piece_count; ++p) {
-      std::memcpy(screen + pieces[p].to, stored_row + pieces[p].from,
-                  static_cast<size_t>(pieces[p].length));
+      move_span(screen + pieces[p].to, stored_row + pieces[p].from, pieces[p].length);
     }
   }
 }

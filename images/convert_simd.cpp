@@ -46,6 +46,57 @@ HWY_INLINE void store_packed4(V8 levels, uint8_t* dst) {
   (void)d8;
 }
 
+#if HWY_TARGET == HWY_AVX2
+// 24 bits with AVX2: eight groups (32 pixels) a step. Each 16-byte load
+// holds a group's twelve bytes; a byte shuffle spreads each pixel into
+// (blue, green) and (red, 0) pairs, one multiply-add of unsigned bytes by
+// the weights 11, 59 and 30 gives their 16-bit halves, and a horizontal
+// add of two such vectors the sums of eight groups, compared with the
+// bounds as below. Lane 0 of load k holds group k and lane 1 group k + 4,
+// so that after the sums and the pack each lane holds four groups in
+// order. The last load of a step reads four bytes past its groups, so a
+// step is taken only when they are in the row.
+HWY_INLINE __m256i weighted_pairs_avx2(const uint8_t* group) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                          1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i weights =
+      _mm256_setr_epi8(11, 59, 30, 0, 11, 59, 30, 0, 11, 59, 30, 0, 11, 59, 30, 0, 11, 59, 30, 0,
+                       11, 59, 30, 0, 11, 59, 30, 0, 11, 59, 30, 0);
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group + 48));
+  return _mm256_maddubs_epi16(_mm256_shuffle_epi8(_mm256_set_m128i(high, low), spread), weights);
+}
+
+// Level 0-3 of each 16-bit sum: each bound passed takes one from 3.
+HWY_INLINE __m256i levels_avx2(__m256i sum) {
+  const __m256i black = _mm256_set1_epi16(3);
+  return _mm256_add_epi16(_mm256_add_epi16(black, _mm256_cmpgt_epi16(sum, _mm256_set1_epi16(7999))),
+                          _mm256_add_epi16(_mm256_cmpgt_epi16(sum, _mm256_set1_epi16(15999)),
+                                           _mm256_cmpgt_epi16(sum, _mm256_set1_epi16(22399))));
+}
+
+uint32_t convert_24_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups) {
+  const __m256i first_bytes =
+      _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1,
+                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  uint32_t done = 0;
+  for (; (done + 8) * 12 + 4 <= groups * 12; done += 8, src += 96, dst += 8) {
+    const __m256i s01 = _mm256_hadd_epi16(weighted_pairs_avx2(src), weighted_pairs_avx2(src + 12));
+    const __m256i s23 =
+        _mm256_hadd_epi16(weighted_pairs_avx2(src + 24), weighted_pairs_avx2(src + 36));
+    // Levels of groups 0-3 in lane 0 and 4-7 in lane 1, a byte a pixel in
+    // each 32-bit group; fold them into the group's low byte as below.
+    __m256i v = _mm256_packs_epi16(levels_avx2(s01), levels_avx2(s23));
+    v = _mm256_or_si256(v, _mm256_srli_epi32(v, 6));
+    v = _mm256_or_si256(v, _mm256_srli_epi32(v, 12));
+    v = _mm256_shuffle_epi8(v, first_bytes);
+    const __m128i both =
+        _mm_unpacklo_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), both);
+  }
+  return done;
+}
+#else
 // 24 bits: Lanes pixels a step. The weighted sum 11 blue + 59 green +
 // 30 red (at most 25500) is formed in 16-bit lanes and compared with 8000,
 // 16000 and 22400; each bound reached takes one from level 3.
@@ -83,6 +134,7 @@ uint32_t convert_24_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups) {
   }
   return done;
 }
+#endif
 
 // 8 bits: Lanes indices a step. A level's two bits come from two 256-bit
 // sets (tables->plane_low and plane_high): byte index div 8 of the set,

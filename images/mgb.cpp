@@ -33,7 +33,8 @@ enum : uint32_t {
   MAX_USED_BYTES = 1024, // whole bytes of a stored row of 4096 pixels
   OVER_COPY = 64,        // fixed size of the moves that decode a packet
   SHORT_COPY = 16,       // first move of a literal; most are no longer
-  WINDOW_BYTES = 131072  // refills of 96 KiB or more; the longest row with its length is 32 KiB
+  WINDOW_BYTES = 131072, // refills of 96 KiB or more; the longest row with its length is 32 KiB
+  PAGE_BYTES = 4096      // refills land at their file offset's place in a page (see window_take)
 };
 
 // Run-length rows are taken from a window of the file read in large
@@ -44,28 +45,39 @@ enum : uint32_t {
 // short take only at the end of the file); the file itself is ahead of the
 // window's unread bytes until window_settle puts it back where those reads
 // would have left it. The padding lets a literal be moved in whole
-// OVER_COPY blocks past the last byte read.
-uint8_t window[WINDOW_BYTES + OVER_COPY];
+// OVER_COPY blocks past the last byte read; the page in front lets the
+// unread bytes move to where a refill lands well (see window_take).
+alignas(PAGE_BYTES) uint8_t window[PAGE_BYTES + WINDOW_BYTES + OVER_COPY];
 uint32_t window_next;   // first unread byte of the window
-uint32_t window_filled; // bytes of the file in the window
+uint32_t window_filled; // end of the file's bytes in the window
+uint32_t window_page;   // file offset of the byte after them, mod PAGE_BYTES
 dos_file* window_file;
 
+// Starts taking from `file` at its present position.
 void window_open(dos_file* file) {
   window_file = file;
   window_next = 0;
   window_filled = 0;
+  const int32_t at = file_tell(file);
+  window_page = at > 0 ? static_cast<uint32_t>(at) % PAGE_BYTES : 0u;
 }
 
 // Takes up to `bytes` (at most WINDOW_BYTES / 4) bytes as one read of the
 // file would: *data points at them, the count comes back (fewer only when
-// the file ends first, which takes all that is left).
+// the file ends first, which takes all that is left). A refill reads into
+// the window at the same offset within a page as the bytes have in the
+// file: the kernel's copy to a destination a few bytes past its source's
+// place in a page runs several times slower on some CPUs.
 uint32_t window_take(uint32_t bytes, const uint8_t** data) {
   uint32_t there = window_filled - window_next;
   if (there < bytes) {
-    std::memmove(window, window + window_next, there);
-    window_next = 0;
-    window_filled = there + file_read(window + there, WINDOW_BYTES - there, window_file);
-    there = window_filled;
+    const uint32_t start = (window_page + PAGE_BYTES - there % PAGE_BYTES) % PAGE_BYTES;
+    std::memmove(window + start, window + window_next, there);
+    window_next = start;
+    const uint32_t got = file_read(window + start + there, WINDOW_BYTES - there, window_file);
+    window_filled = start + there + got;
+    window_page = (window_page + got) % PAGE_BYTES;
+    there += got;
   }
   const uint32_t taken = there < bytes ? there : bytes;
   *data = window + window_next;
@@ -82,6 +94,7 @@ bool window_skip(uint32_t bytes) {
   }
   window_next = 0;
   window_filled = 0;
+  window_page = (window_page + (bytes - there)) % PAGE_BYTES;
   return skip_forward(window_file, int64_t{bytes} - there);
 }
 
