@@ -18,6 +18,7 @@
 
 #include "device/arith.h"
 #include "device/platform.h"
+#include "host/cli/demo_drives.h"
 #include "host/common/cp932.h"
 #include "host/convert/decode.h"
 #include "host/library/bitmap_library.h"
@@ -1039,21 +1040,6 @@ bool looks_like_list(const fs::path& file) {
   return paths > 0;
 }
 
-// The state folder the demo's drive D: lives in (made by vistrell, not here).
-std::optional<fs::path> demo_drive_d() {
-  fs::path state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
-    state = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    state = fs::path(home) / ".local" / "state";
-  else
-    return std::nullopt;
-  std::error_code ec;
-  const fs::path d = state / "vistrell" / "D";
-  if (!fs::is_directory(d, ec)) return std::nullopt;
-  return d;
-}
-
 // The DOS path of a host file under a drive's folder; nullopt when a name has no code page 932
 // form.
 std::optional<std::string> dos_path_under(char letter, const fs::path& root, const fs::path& file) {
@@ -1077,12 +1063,13 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
   std::error_code ec;
   const bool demo = roots.empty() && !request.target;
   if (demo) {
-    const fs::path a = host::builtin_library_folder() / "demo" / "A";
+    const fs::path a = host::demo_drive_a_folder();
     if (!fs::is_directory(a, ec))
       return fail("the built-in demo is missing (looked in " + a.string() +
                   "); name a movie or map drives with --drive");
     roots['A'] = a;
-    if (const auto d = demo_drive_d()) roots['D'] = *d;
+    // The state folder the demo's drive D: lives in (made by vistrell, not here).
+    if (const auto d = host::demo_drive_d_path(); d && fs::is_directory(*d, ec)) roots['D'] = *d;
   }
   const auto program = host::utf8_to_cp932(request.program);
   if (!program) return fail("--program: \"" + request.program + "\" has no code page 932 form");
