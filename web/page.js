@@ -124,6 +124,9 @@
       handOver(on) { r.handOver = on; $('shell').hidden = !on; },
       snapshot(t, panel) { r.snapshots.push({ t, panel }); },
       ended(status) { r.status = status; r.resolveEnd(); },
+      // The program wrote, renamed or removed a file: the memory folder goes
+      // to IndexedDB now, not only when the run ends.
+      stored() { r.asked += 1; keep(r).then(() => { r.stores += 1; }); },
       failed(why) { message(why); r.problems.push(why); },
       playing(what) { $('what').textContent = what; },
     };
@@ -148,6 +151,12 @@
       resolve();
     }));
   }
+  // Stores the run's memory folder in IndexedDB after what is being stored
+  // already (one sync at a time, each seeing every write before it).
+  function keep(r) {
+    r.keeping = r.keeping.then(() => syncfs(r.module.FS, false));
+    return r.keeping;
+  }
 
   async function stop() {
     if (!run) return;
@@ -163,7 +172,8 @@
   // demo, events, until, snapshots, virtual}.
   async function start(what) {
     await stop();
-    const r = { input: [], held: new Set(), wake: null, snapshots: [], problems: [], done: false };
+    const r = { input: [], held: new Set(), wake: null, snapshots: [], problems: [], done: false,
+      keeping: Promise.resolve(), asked: 0, stores: 0 };
     r.endPromise = new Promise((res) => { r.resolveEnd = res; });
     const module = await createVistrell({
       page: pageFor(r), print: (t) => console.log(t), printErr: (t) => console.warn(t),
@@ -181,7 +191,8 @@
     const d = `/movies/${what.id}/D`;
     mkdirs(FS, d + '/' + MEMORY_FOLDER);
     FS.mount(module.IDBFS, {}, d + '/' + MEMORY_FOLDER);
-    await syncfs(FS, true);
+    r.keeping = syncfs(FS, true);
+    await r.keeping;
     const args = [];
     if (what.files) {
       for (const f of what.files) {
@@ -204,7 +215,7 @@
     for (const t of what.snapshots || []) args.push('--snapshot', String(t));
     r.endPromise.then(async () => {
       r.done = true;
-      await syncfs(FS, false);
+      await keep(r);
       if (run === r) $('what').textContent += ' (ended: reload or drop a folder to play again)';
       r.synced = true;
     });
