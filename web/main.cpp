@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/picture_verdict.h"
 #include "host/cli/options.h"
 #include "host/common/cp932.h"
 #include "host/machine/machine.h"
@@ -100,7 +101,10 @@ int main(int argc, char** argv) {
   }
   if (!play_in.empty()) {
     std::string error;
-    const auto kind = web::lay_out_drive(play_in, play_to, &error);
+    const auto kind =
+        web::lay_out_drive(play_in, play_to, &error, [](const std::filesystem::path& f) {
+          return checker::loader_verdict(f).loads_whole;
+        });
     if (!kind) return fail(error);
     options.drives['D'] = play_to;
     playing = *kind == web::PlayKind::drive     ? "a drive"

@@ -266,8 +266,8 @@
   $('shell').addEventListener('click', () => send(3));
 
   // ---- files: dropped, chosen, or published with the page
-  function isPicture(path) { return /\.(png|jpe?g)$/i.test(path); }
-  // PNG and JPEG decoded by the browser, fitted into the panel, as RGBA.
+  function isPicture(path) { return /\.(png|jpe?g|bmp)$/i.test(path); }
+  // PNG, JPEG and BMP decoded by the browser, fitted into the panel, as RGBA.
   async function decoded(bytes) {
     const bitmap = await createImageBitmap(new Blob([bytes]));
     const scale = Math.min(1, PANEL_W / bitmap.width, PANEL_H / bitmap.height);
@@ -292,10 +292,14 @@
     const out = [];
     for (const f of files) {
       if (!isPicture(f.path)) { out.push(f); continue; }
+      // A BMP goes as it is too: the program uses it so when the device
+      // shows it, and the decoding only when the device would refuse it.
+      const bmp = /\.bmp$/i.test(f.path);
+      if (bmp) out.push(f);
       try {
         out.push({ path: f.path + '.rgba', bytes: await decoded(f.bytes) });
       } catch (e) {
-        message(`${f.path}: the browser cannot decode it`);
+        if (!bmp) message(`${f.path}: the browser cannot decode it`);
       }
     }
     return out;
@@ -309,10 +313,11 @@
     }
     return 'play-' + name.replace(/[^A-Za-z0-9_-]/g, '_').slice(0, 40) + '-' + h.toString(16);
   }
-  async function play(name, files) {
-    if (!files.length) { message('nothing to play'); return; }
+  // extra: test mode's settings for start(); the run.
+  async function play(name, files, extra = {}) {
+    if (!files.length) { message('nothing to play'); return null; }
     const id = movieId(name, files);
-    await start({ id, files: await withDecodedPictures(files) });
+    return start({ id, files: await withDecodedPictures(files), ...extra });
   }
 
   async function readEntry(entry, prefix, out) {

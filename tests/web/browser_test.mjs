@@ -243,6 +243,38 @@ try {
     console.log(`ok ${c.name}`);
   }
 
+  { // Dropped BMP files: one the device shows is used as it is (a gradient in
+    // flat bands: every row alike), one it refuses (rows stored top first)
+    // is decoded by the browser and converted (dithered: rows differ).
+    const page = await openPage('/site/index.html?test');
+    const asIs = bmp(640, 240, (x) => (x * 255) / 640);
+    const topDown = Buffer.from(asIs);
+    topDown.writeInt32LE(-240, 22);
+    for (const [name, bytes, dithered] of [['BANDS.BMP', asIs, false], ['TOPDOWN.BMP', topDown, true]]) {
+      const r = await page.evaluate(async (name, b64) => {
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const r = await vistrell.play(name, [{ path: name, bytes }],
+          { virtual: true, events: '', until: 2000, snapshots: [1000] });
+        await r.endPromise;
+        const s = r.snapshots.find((x) => x.t === 1000);
+        return { problems: r.problems, panel: s ? btoa(String.fromCharCode(...s.panel)) : null };
+      }, name, bytes.toString('base64'));
+      if (r.problems.length) fail(`${name}: the page says ${r.problems.join('; ')}`);
+      if (!r.panel) { fail(`${name}: no screen`); continue; }
+      const panel = Buffer.from(r.panel, 'base64');
+      const level = (x, y) => (panel[y * 256 + (x >> 2)] >> ((x & 3) * 2)) & 3;
+      let dark = 0, light = 0, rowsDiffer = false;
+      for (let y = 0; y < 240; ++y) {
+        for (let x = 0; x < 100; ++x) { dark += level(x, y); light += level(639 - x, y); }
+        if (!panel.subarray(y * 256, y * 256 + 160).equals(panel.subarray(0, 160))) rowsDiffer = true;
+      }
+      if (dark / 24000 < 2.5 || light / 24000 > 0.5) fail(`${name}: the picture is not on the screen`);
+      if (rowsDiffer !== dithered) fail(`${name}: ${dithered ? 'not converted' : 'not shown as it is'}`);
+    }
+    await page.close();
+    console.log('ok dropped BMP files, as they are and converted');
+  }
+
   { // The page as a user sees it: integer scale, crisp, four greys.
     const page = await openPage('/site/index.html');
     await page.waitForFunction(() => window.vistrell.current() && window.vistrell.current().presented, { timeout: 20000 });
