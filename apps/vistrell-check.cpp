@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "checker/movie_check.h"
+#include "host/cli/options.h"
 #include "host/common/version.h"
 
 namespace {
@@ -68,15 +69,8 @@ int main(int argc, char** argv) {
       json = true;
     } else if (option == "--drive") {
       if (!take()) return bad_use("--drive needs L=DIR");
-      const char letter = value.empty() ? '\0' : value[0];
-      const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-      if (value.size() < 3 || !is_letter || value[1] != '=')
-        return bad_use("--drive wants L=DIR with a drive letter, got \"" + std::string(value) +
-                       "\"");
-      const char up = static_cast<char>(letter & ~0x20);
-      for (const auto& [l, dir] : request.drives)
-        if (l == up) return bad_use(std::string("drive ") + up + ": is mapped twice");
-      request.drives.emplace_back(up, std::string(value.substr(2)));
+      if (const auto why = vistrell::host::add_drive_mapping(request.drives, value); !why.empty())
+        return bad_use("--drive: " + why);
     } else if (option == "--program") {
       if (!take() || value.empty()) return bad_use("--program needs a path");
       request.program = std::string(value);

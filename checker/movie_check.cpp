@@ -18,7 +18,9 @@
 
 #include "device/arith.h"
 #include "device/platform.h"
+#include "host/cli/demo_drives.h"
 #include "host/common/cp932.h"
+#include "host/convert/decode.h"
 #include "host/library/bitmap_library.h"
 #include "host/platform/handheld_platform.h"
 #include "host/tools/bmp_diagnosis.h"
@@ -169,8 +171,9 @@ struct Where {
   int column = 0;
 };
 
-// What a script line does to the movie's time.
-enum class LineKind { nothing, picture, takes_time };
+// What a script line does to the movie's time (clears: a -c fill, which
+// takes none).
+enum class LineKind { nothing, clears, picture, takes_time };
 
 struct HotspotEntry {
   int16_t x, y;
@@ -239,22 +242,49 @@ public:
         cut_line = p.line;
         add(at, Severity::warning, "list-line-too-long",
             "the line is longer than a slot holds (" + std::to_string(PATH_LIMIT - 1) +
-                " bytes): the player reads it in pieces, each a slot of its own, and every later "
-                "line moves to the "
-                "next key");
+                " bytes and the line end): the player reads " + std::to_string(PATH_LIMIT) +
+                " bytes a slot, so the rest of the line (at least its end, which plays the first "
+                "movie) takes " +
+                (n + 1 < LIST_SLOTS ? slot_key(static_cast<int>(n + 1)) : std::string("no key")) +
+                " and every later line moves to the next key; use a shorter path");
       }
       std::vector<char> text(p.text.begin(), p.text.end());
       text.push_back('\0');
       strip_line_end(text.data());
       const std::string path = text.data();
-      if (path.empty()) continue;
+      if (path.empty()) {
+        // The piece after a cut line is the line's own end; a missing or
+        // empty slot plays the first movie.
+        if (n > 0 && n < LIST_SLOTS && p.line != cut_line)
+          add(at, Severity::warning, "list-line-empty",
+              "the line is empty: " + slot_key(static_cast<int>(n)) +
+                  " plays the first movie (line 1) instead; remove the line, or name a script "
+                  "(every later line moves up a key)");
+        continue;
+      }
       if (n >= LIST_SLOTS) {
         add(at, Severity::warning, "list-beyond-40",
             "slot " + std::to_string(n + 1) +
                 ": the player has 40 slots (F1 to Shift+Ctrl+F10); this line is never played");
         continue;
       }
-      check_script(path, at, slot_key(static_cast<int>(n)));
+      if (is_blank(path[0])) {
+        add(at, Severity::error, "blank-start",
+            "the line starts with a blank, which is part of the path: " +
+                slot_key(static_cast<int>(n)) +
+                " shows the not-found screen (remove the blank; do not indent list lines)");
+        continue;
+      }
+      list_scripts_.insert(path);
+    }
+    for (size_t n = 0; n < slots.size() && n < LIST_SLOTS; ++n) {
+      std::vector<char> text(slots[n].text.begin(), slots[n].text.end());
+      text.push_back('\0');
+      strip_line_end(text.data());
+      const std::string path = text.data();
+      if (path.empty() || is_blank(path[0])) continue;
+      check_script(path, {file.file, slots[n].line, slots[n].column},
+                   slot_key(static_cast<int>(n)));
     }
   }
 
@@ -276,6 +306,7 @@ public:
     PieceReader reader(script, LINE_BUFFER_BYTES);
     View view;
     std::vector<std::pair<LineKind, int>> timeline; // what each line does, and its line
+    std::map<size_t, std::string> uncovered;        // small pictures: timeline index, their size
     int cut_line = 0;
     while (auto p = reader.next()) {
       const Where at{file, p->line, p->column};
@@ -286,7 +317,9 @@ public:
                 std::to_string(LINE_BUFFER_BYTES - 1) +
                 " bytes): the rest is taken as a line of its own");
       }
+      uncovered_.clear();
       const LineKind kind = check_line(p->text, at, view, 0, {});
+      if (kind == LineKind::picture && !uncovered_.empty()) uncovered[timeline.size()] = uncovered_;
       timeline.emplace_back(kind, p->line);
     }
     file_close(script);
@@ -295,6 +328,7 @@ public:
           "the script has no lines: " + key + " shows nothing");
     }
     report_pictures_without_time(file, timeline);
+    report_old_screen_around(file, timeline, uncovered);
   }
 
   // One line as run_script_line carries it out; what it does to time.
@@ -358,6 +392,10 @@ public:
     view.right = add16(half_w, div16(view.span_w, 2));
     view.top = sub16(half_h, div16(view.span_h, 2));
     view.bottom = add16(half_h, div16(view.span_h, 2));
+    // A wrapping axis repeats the picture across the screen.
+    if ((width < SCREEN_W && (view.wrap & 1) == 0) || (height < SCREEN_H && (view.wrap & 2) == 0))
+      uncovered_ = std::to_string(width) + " x " + std::to_string(height);
+    report_bands(at, dos);
     return LineKind::picture;
   }
 
@@ -387,10 +425,33 @@ public:
     const uint16_t wrap_bit = horizontal ? 1 : 2;
     const char name = static_cast<char>(letter);
     if (folded(word[1]) == 'c') {
+      // Centring takes the span as the options so far left it (the
+      // picture's size until an h= or v= changes it).
+      const int16_t span = horizontal ? view.span_w : view.span_h;
+      const int16_t size = horizontal ? view.right : view.bottom;
+      const int16_t half_screen = horizontal ? 320 : 120;
       if (horizontal)
         view.x = sub16(div16(view.span_w, 2), 320);
       else
         view.y = sub16(div16(view.span_h, 2), 120);
+      const char axis = horizontal ? 'x' : 'y';
+      const char span_letter = horizontal ? 'h' : 'v';
+      if (view.picture && span != size) {
+        const int16_t starts = horizontal ? view.x : view.y;
+        const int16_t middle = sub16(div16(size, 2), half_screen);
+        add(at, Severity::note, "centre-uses-span",
+            quoted + " comes after `" + std::string(1, span_letter) + "=" + std::to_string(span) +
+                "`, so it centres the span, not the picture: the view starts at " +
+                std::to_string(letter == 'x' ? trunc4_16(starts) : starts) + " instead of " +
+                std::to_string(letter == 'x' ? trunc4_16(middle) : middle) + " (put `" +
+                std::string(1, axis) + "c` before `" + std::string(1, span_letter) +
+                "=`, or write " + std::string(1, axis) + "=" +
+                std::to_string(horizontal ? trunc4_16(middle) : middle) + ")");
+      } else if (letter == 'h' || letter == 'v') {
+        add(at, Severity::note, "option-same-as",
+            quoted + " is the same as `" + std::string(1, axis) + written.substr(1) +
+                "`: it places the view; it does not change the span");
+      }
       if (word[2] == ':') view.wrap = static_cast<uint16_t>(view.wrap | wrap_bit);
       const size_t meant = word[2] == ':' ? 3 : 2;
       if (written.size() > meant)
@@ -463,7 +524,7 @@ public:
       if ((!read && args[skip_blanks(args)] != '\0') || (read && (n < 0 || n > 3)))
         add(at, Severity::warning, "directive-misread",
             quoted + ": the level is 0 to 3; the screen is filled with light grey (1)");
-      return LineKind::nothing;
+      return LineKind::clears;
     }
     case 'b':
       check_tones(line, at);
@@ -647,8 +708,17 @@ public:
       dos_file* chosen = file_open(target.c_str(), "r");
       PieceReader reader(chosen, LINE_BUFFER_BYTES);
       const auto first = reader.next();
+      std::optional<Piece> more;
+      while (first && !first->cut && (more = reader.next()) &&
+             more->text.find_first_not_of("\r\n") == std::string::npos)
+        more.reset();
       file_close(chosen);
       if (!first) continue;
+      if (more && !list_scripts_.contains(target))
+        add({shown(target), more->line, 1}, Severity::warning, "hotspot-target-lines",
+            "only the first line of this script is carried out when its hotspot entry is "
+            "chosen: line " +
+                std::to_string(more->line) + " and the rest never run");
       View copy = view; // what is chosen depends on the run: the main view goes on as it was
       check_line(first->text, {shown(target), 1, 1}, copy, depth + 1, chain);
     }
@@ -853,6 +923,54 @@ public:
     return add(at, Severity::error, code, what + " " + looked + " is not found" + hint);
   }
 
+  // Pictures smaller than the screen with nothing clearing it before them
+  // (uncovered: timeline index, picture size): the player draws only the
+  // picture's own pixels, so the rest of the screen keeps what was there.
+  void report_old_screen_around(const std::string& file,
+                                const std::vector<std::pair<LineKind, int>>& timeline,
+                                const std::map<size_t, std::string>& uncovered) {
+    const size_t n = timeline.size();
+    for (const auto& [i, size] : uncovered) {
+      bool cleared = false;
+      for (size_t k = 1; k <= n; ++k) {
+        const LineKind kind = timeline[(i + n - k) % n].first;
+        if (kind == LineKind::clears) cleared = true;
+        if (kind == LineKind::clears || kind == LineKind::picture) break;
+      }
+      if (cleared) continue;
+      add({file, timeline[i].second, 1}, Severity::warning, "picture-small",
+          "the picture is " + size +
+              ", smaller than the screen (640 x 240): the rest of the screen keeps what was on "
+              "it before (the last picture, or the screen before the movie); put -c (or -c0 to "
+              "-c3) before this line for a clean background");
+    }
+  }
+
+  // A BMP of many colours: the loader gives each pixel one of the four
+  // greys without dithering, so its shades fall into flat bands.
+  void report_bands(const Where& at, const char* dos) {
+    if (!checked_pictures_.insert(dos).second) return;
+    const auto host = platform_.drives().resolve(dos, false);
+    if (!host) return;
+    std::ifstream in(*host, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (convert::format_of(bytes) != convert::PictureFormat::bmp) return;
+    const auto decoded = convert::decode_picture(bytes);
+    if (!decoded.image) return;
+    constexpr size_t many = 16; // more than a drawing in a few flat colours has
+    std::set<uint32_t> colours;
+    const auto& px = decoded.image->pixels;
+    for (size_t i = 0; i + 3 < px.size() && colours.size() <= many; i += 4)
+      colours.insert(uint32_t{px[i]} << 16 | uint32_t{px[i + 1]} << 8 | px[i + 2]);
+    if (colours.size() <= many) return;
+    add(at, Severity::note, "picture-bands",
+        "the picture has more than " + std::to_string(many) +
+            " colours and the device shows each pixel as the nearest of four greys, without "
+            "dithering: shades fall into flat bands; for a photo or a gradient, convert it with "
+            "dithering: vistrell-mgb IN OUT.MGB (Floyd-Steinberg by default)");
+  }
+
   // Pictures that the next picture replaces at once, nothing between them taking time.
   void report_pictures_without_time(const std::string& file,
                                     const std::vector<std::pair<LineKind, int>>& timeline) {
@@ -888,6 +1006,9 @@ private:
   std::map<char, fs::path> roots_;
   std::vector<Finding>& out_;
   std::set<std::string> checked_scripts_;
+  std::set<std::string> list_scripts_;     // the scripts the list's slots name
+  std::set<std::string> checked_pictures_; // pictures looked at for banding
+  std::string uncovered_; // the size of the picture line just checked, when it leaves screen bare
   std::set<std::string> checked_targets_;
 };
 
@@ -919,21 +1040,6 @@ bool looks_like_list(const fs::path& file) {
   return paths > 0;
 }
 
-// The state folder the demo's drive D: lives in (made by vistrell, not here).
-std::optional<fs::path> demo_drive_d() {
-  fs::path state;
-  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
-    state = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    state = fs::path(home) / ".local" / "state";
-  else
-    return std::nullopt;
-  std::error_code ec;
-  const fs::path d = state / "vistrell" / "D";
-  if (!fs::is_directory(d, ec)) return std::nullopt;
-  return d;
-}
-
 // The DOS path of a host file under a drive's folder; nullopt when a name has no code page 932
 // form.
 std::optional<std::string> dos_path_under(char letter, const fs::path& root, const fs::path& file) {
@@ -957,12 +1063,13 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
   std::error_code ec;
   const bool demo = roots.empty() && !request.target;
   if (demo) {
-    const fs::path a = host::builtin_library_folder() / "demo" / "A";
+    const fs::path a = host::demo_drive_a_folder();
     if (!fs::is_directory(a, ec))
       return fail("the built-in demo is missing (looked in " + a.string() +
                   "); name a movie or map drives with --drive");
     roots['A'] = a;
-    if (const auto d = demo_drive_d()) roots['D'] = *d;
+    // The state folder the demo's drive D: lives in (made by vistrell, not here).
+    if (const auto d = host::demo_drive_d_path(); d && fs::is_directory(*d, ec)) roots['D'] = *d;
   }
   const auto program = host::utf8_to_cp932(request.program);
   if (!program) return fail("--program: \"" + request.program + "\" has no code page 932 form");

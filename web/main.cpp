@@ -17,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "checker/picture_verdict.h"
 #include "host/cli/options.h"
 #include "host/common/cp932.h"
 #include "host/machine/machine.h"
+#include "host/platform/handheld_platform.h"
 #include "host/web/key_table.h"
 #include "host/web/web_frontend.h"
 #include "web/play_folder.h"
@@ -29,6 +31,7 @@ EM_JS(void, page_snapshot, (double t_ms, const uint8_t* screen),
 EM_JS(void, page_ended, (int status), { Module.page.ended(status); });
 EM_JS(void, page_failed, (const char* why), { Module.page.failed(UTF8ToString(why)); });
 EM_JS(void, page_playing, (const char* what), { Module.page.playing(UTF8ToString(what)); });
+EM_JS(void, page_stored, (), { Module.page.stored(); });
 
 namespace {
 
@@ -98,7 +101,10 @@ int main(int argc, char** argv) {
   }
   if (!play_in.empty()) {
     std::string error;
-    const auto kind = web::lay_out_drive(play_in, play_to, &error);
+    const auto kind =
+        web::lay_out_drive(play_in, play_to, &error, [](const std::filesystem::path& f) {
+          return checker::loader_verdict(f).loads_whole;
+        });
     if (!kind) return fail(error);
     options.drives['D'] = play_to;
     playing = *kind == web::PlayKind::drive     ? "a drive"
@@ -119,6 +125,9 @@ int main(int argc, char** argv) {
   if (!machine->text_problem().empty()) page_failed(machine->text_problem().c_str());
   if (!virtual_clock && until) machine->shell().close_at(*until);
   host::Machine* m = machine.get();
+  // The memory file is kept in the page's storage as soon as it is written,
+  // not only when the run ends (a page may go away before that).
+  machine->platform().files().watch_stores([]() { page_stored(); });
   for (const uint64_t t : snapshots)
     machine->at_time(t, [m, t]() { page_snapshot(static_cast<double>(t), m->screen()); });
 

@@ -124,6 +124,9 @@
       handOver(on) { r.handOver = on; $('shell').hidden = !on; },
       snapshot(t, panel) { r.snapshots.push({ t, panel }); },
       ended(status) { r.status = status; r.resolveEnd(); },
+      // The program wrote, renamed or removed a file: the memory folder goes
+      // to IndexedDB now, not only when the run ends.
+      stored() { r.asked += 1; keep(r).then(() => { r.stores += 1; }); },
       failed(why) { message(why); r.problems.push(why); },
       playing(what) { $('what').textContent = what; },
     };
@@ -148,6 +151,12 @@
       resolve();
     }));
   }
+  // Stores the run's memory folder in IndexedDB after what is being stored
+  // already (one sync at a time, each seeing every write before it).
+  function keep(r) {
+    r.keeping = r.keeping.then(() => syncfs(r.module.FS, false));
+    return r.keeping;
+  }
 
   async function stop() {
     if (!run) return;
@@ -163,7 +172,8 @@
   // demo, events, until, snapshots, virtual}.
   async function start(what) {
     await stop();
-    const r = { input: [], held: new Set(), wake: null, snapshots: [], problems: [], done: false };
+    const r = { input: [], held: new Set(), wake: null, snapshots: [], problems: [], done: false,
+      keeping: Promise.resolve(), asked: 0, stores: 0 };
     r.endPromise = new Promise((res) => { r.resolveEnd = res; });
     const module = await createVistrell({
       page: pageFor(r), print: (t) => console.log(t), printErr: (t) => console.warn(t),
@@ -181,7 +191,8 @@
     const d = `/movies/${what.id}/D`;
     mkdirs(FS, d + '/' + MEMORY_FOLDER);
     FS.mount(module.IDBFS, {}, d + '/' + MEMORY_FOLDER);
-    await syncfs(FS, true);
+    r.keeping = syncfs(FS, true);
+    await r.keeping;
     const args = [];
     if (what.files) {
       for (const f of what.files) {
@@ -204,7 +215,7 @@
     for (const t of what.snapshots || []) args.push('--snapshot', String(t));
     r.endPromise.then(async () => {
       r.done = true;
-      await syncfs(FS, false);
+      await keep(r);
       if (run === r) $('what').textContent += ' (ended: reload or drop a folder to play again)';
       r.synced = true;
     });
@@ -255,8 +266,8 @@
   $('shell').addEventListener('click', () => send(3));
 
   // ---- files: dropped, chosen, or published with the page
-  function isPicture(path) { return /\.(png|jpe?g)$/i.test(path); }
-  // PNG and JPEG decoded by the browser, fitted into the panel, as RGBA.
+  function isPicture(path) { return /\.(png|jpe?g|bmp)$/i.test(path); }
+  // PNG, JPEG and BMP decoded by the browser, fitted into the panel, as RGBA.
   async function decoded(bytes) {
     const bitmap = await createImageBitmap(new Blob([bytes]));
     const scale = Math.min(1, PANEL_W / bitmap.width, PANEL_H / bitmap.height);
@@ -281,10 +292,14 @@
     const out = [];
     for (const f of files) {
       if (!isPicture(f.path)) { out.push(f); continue; }
+      // A BMP goes as it is too: the program uses it so when the device
+      // shows it, and the decoding only when the device would refuse it.
+      const bmp = /\.bmp$/i.test(f.path);
+      if (bmp) out.push(f);
       try {
         out.push({ path: f.path + '.rgba', bytes: await decoded(f.bytes) });
       } catch (e) {
-        message(`${f.path}: the browser cannot decode it`);
+        if (!bmp) message(`${f.path}: the browser cannot decode it`);
       }
     }
     return out;
@@ -298,10 +313,11 @@
     }
     return 'play-' + name.replace(/[^A-Za-z0-9_-]/g, '_').slice(0, 40) + '-' + h.toString(16);
   }
-  async function play(name, files) {
-    if (!files.length) { message('nothing to play'); return; }
+  // extra: test mode's settings for start(); the run.
+  async function play(name, files, extra = {}) {
+    if (!files.length) { message('nothing to play'); return null; }
     const id = movieId(name, files);
-    await start({ id, files: await withDecodedPictures(files) });
+    return start({ id, files: await withDecodedPictures(files), ...extra });
   }
 
   async function readEntry(entry, prefix, out) {

@@ -100,8 +100,8 @@ std::optional<convert::RgbaImage> read_rgba(const fs::path& file) {
 
 } // namespace
 
-std::optional<PlayKind> lay_out_drive(const fs::path& in, const fs::path& drive,
-                                      std::string* error) {
+std::optional<PlayKind> lay_out_drive(const fs::path& in, const fs::path& drive, std::string* error,
+                                      const ShowsAsItIs& shows_as_it_is) {
   const std::vector<fs::path> files = files_below(in);
   if (files.empty()) {
     *error = "nothing to play: no files were given";
@@ -142,13 +142,25 @@ std::optional<PlayKind> lay_out_drive(const fs::path& in, const fs::path& drive,
     return PlayKind::scripts;
   }
 
-  // Pictures: the device's own files as they are, decoded ones as MGB.
+  // Pictures: the device's own files as they are, decoded ones as MGB. A
+  // BMP the device does not show whole gives way to its decoding (NAME.rgba
+  // beside it, when the page could decode it); the decoding of one it
+  // shows is not used.
+  const auto decoded_of = [](const fs::path& f) { return fs::path(f.string() + ".rgba"); };
+  const auto bmp_as_it_is = [&](const fs::path& bmp) {
+    std::error_code ec;
+    return !fs::exists(decoded_of(bmp), ec) || shows_as_it_is(bmp);
+  };
   std::string script;
   int n = 0;
   for (const fs::path& f : files) {
     const std::string ext = extension_of(f);
     char name[16];
     std::string bytes;
+    if (ext == ".BMP" && !bmp_as_it_is(f)) continue;
+    if (ext == ".RGBA" && extension_of(f.stem()) == ".BMP" &&
+        bmp_as_it_is(f.parent_path() / f.stem()))
+      continue;
     if (ext == ".BMP" || ext == ".MGB") {
       std::snprintf(name, sizeof name, "P%03d%s", n + 1, ext.c_str());
       std::error_code ec;

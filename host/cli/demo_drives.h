@@ -20,8 +20,11 @@ std::filesystem::path demo_tour_file();
 // The user's state and cache folders: $XDG_STATE_HOME (else
 // ~/.local/state) and $XDG_CACHE_HOME (else ~/.cache); a variable counts
 // only when it holds an absolute path. std::nullopt without HOME either.
-// ${XDG_STATE_HOME:-$HOME/.local/state}/vistrell/D, created with its
-// 登録ｿﾌﾄ folder. std::nullopt with a message when that fails.
+// ${XDG_STATE_HOME:-$HOME/.local/state}/vistrell/D, whether it is there or
+// not (nothing is made). std::nullopt without a state folder.
+std::optional<std::filesystem::path> demo_drive_d_path();
+// demo_drive_d_path(), created with its 登録ｿﾌﾄ folder. std::nullopt with a
+// message when that fails.
 std::optional<std::filesystem::path> demo_drive_d_folder(std::string* error);
 
 } // namespace vistrell::host

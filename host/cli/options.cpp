@@ -228,15 +228,8 @@ std::string output_file(std::string_view option, std::string_view value,
 }
 
 std::string apply_drive(CommandLine& cl, std::string_view option, std::string_view value) {
-  const char letter = value.empty() ? '\0' : value[0];
-  const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
-  if (value.size() < 3 || !is_letter || value[1] != '=')
-    return bad(option, "wants L=DIR with a drive letter, got \"" + std::string(value) + "\"");
-  const char up = static_cast<char>(letter & ~0x20);
-  for (const auto& [l, dir] : cl.drives)
-    if (l == up) return bad(option, std::string("drive ") + up + ": is mapped twice");
-  cl.drives.emplace_back(up, std::string(value.substr(2)));
-  return "";
+  const std::string why = add_drive_mapping(cl.drives, value);
+  return why.empty() ? "" : bad(option, why);
 }
 
 std::string apply_snapshot(CommandLine& cl, std::string_view option, std::string_view value) {
@@ -439,6 +432,18 @@ const OptionSpec* find_option(std::string_view name) {
 }
 
 } // namespace
+
+std::string add_drive_mapping(DriveList& drives, std::string_view value) {
+  const char letter = value.empty() ? '\0' : value[0];
+  const bool is_letter = (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+  if (value.size() < 3 || !is_letter || value[1] != '=')
+    return "wants L=DIR with a drive letter, got \"" + std::string(value) + "\"";
+  const char up = static_cast<char>(letter & ~0x20);
+  for (const auto& [l, dir] : drives)
+    if (l == up) return std::string("drive ") + up + ": is mapped twice";
+  drives.emplace_back(up, std::string(value.substr(2)));
+  return "";
+}
 
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& args,
                                               std::string* error) {

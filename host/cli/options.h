@@ -52,6 +52,13 @@ struct CommandLine {
   bool fail_window = false;                 // hidden: window creation fails (tests of exit 255)
 };
 
+// One drive mapping "L=DIR" (a drive letter in either case, '=', a folder)
+// added to drives with its letter upper case. "" when added; otherwise why
+// not, as one line without the option's name: the value is no L=DIR, or the
+// letter is mapped already.
+using DriveList = std::vector<std::pair<char, std::filesystem::path>>;
+std::string add_drive_mapping(DriveList& drives, std::string_view value);
+
 // Parses the arguments after the program name. std::nullopt with one line
 // (no "vistrell:" prefix, no line end) in *error for a bad option.
 std::optional<CommandLine> parse_command_line(const std::vector<std::string_view>& args,

@@ -301,9 +301,11 @@ int16_t FileLayer::close(dos_file* file) {
   if (!owns(file)) return -1;
   const bool flushed = flush(*file);
   const bool closed = ::close(file->fd) == 0;
+  const bool written = file->writable;
   watch_.closed(file);
   open_.erase(file);
   delete file;
+  if (written && stored_) stored_();
   return flushed && closed ? 0 : -1;
 }
 
@@ -478,6 +480,7 @@ int16_t FileLayer::replace(std::string_view from, std::string_view to) {
   }
   ::fsync(target->folder());
   if (!same_entry(source->folder(), target->folder())) ::fsync(source->folder());
+  if (stored_) stored_();
   return 0;
 }
 
@@ -489,7 +492,9 @@ int16_t FileLayer::remove(std::string_view dos_path) {
       S_ISDIR(st.st_mode)) {
     return -1;
   }
-  return ::unlinkat(place->folder(), place->name().c_str(), 0) == 0 ? 0 : -1;
+  if (::unlinkat(place->folder(), place->name().c_str(), 0) != 0) return -1;
+  if (stored_) stored_();
+  return 0;
 }
 
 } // namespace vistrell::host

@@ -59,6 +59,11 @@ public:
   void watch_opens(std::function<void(std::string_view dos_path)> observer) {
     opened_ = std::move(observer);
   }
+  // Called whenever what a drive holds may have changed: after a file
+  // opened for writing is closed, and after a replace or remove that was
+  // carried out (empty: nobody). A frontend that keeps files elsewhere
+  // (the browser's storage) stores them then.
+  void watch_stores(std::function<void()> observer) { stored_ = std::move(observer); }
   // The script the program plays, as far as its opens and reads show it.
   const PlayingScript& playing() const { return watch_.playing(); }
 
@@ -70,6 +75,7 @@ private:
   int fail_opens_ = 0;                 // opens left to fail on purpose
   uint64_t open_calls_ = 0;
   std::function<void(std::string_view)> opened_;
+  std::function<void()> stored_;
   ScriptWatch watch_;
 };
 

@@ -23,10 +23,41 @@ struct Case {
   int problems = 1;     // how many problems in all (-1: not counted)
 };
 
-// A picture P.MGB and a wide W.MGB beside the script.
+// A picture P.MGB, a wide W.MGB and a small S.MGB beside the script.
 void pictures(Movie& m) {
   m.picture("P.MGB");
   m.picture("W.MGB", 1280, 240);
+  m.picture("S.MGB", 320, 120);
+}
+
+// An uncompressed bottom-up 24-bit BMP whose pixel (x, y) is colour(x, y) as 0xRRGGBB.
+template <typename Colour> std::string bmp24(int32_t width, int32_t height, Colour colour) {
+  const int32_t row = (width * 3 + 3) / 4 * 4;
+  std::string b;
+  const auto put = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      b += static_cast<char>(v >> (8 * i));
+  };
+  b += "BM";
+  put(static_cast<uint32_t>(54 + row * height), 4);
+  put(0, 4);
+  put(54, 4);
+  for (const uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)})
+    put(v, 4);
+  put(1, 2);
+  put(24, 2);
+  for (int i = 0; i < 6; ++i)
+    put(0, 4);
+  for (int32_t y = height - 1; y >= 0; --y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t c = colour(x, y);
+      put(c & 0xFF, 1);
+      put((c >> 8) & 0xFF, 1);
+      put(c >> 16, 1);
+    }
+    put(0, row - width * 3);
+  }
+  return b;
 }
 Case script_case(std::string name, std::vector<std::string> lines, std::string code, int line,
                  int count = 1) {
@@ -74,9 +105,9 @@ std::vector<Case> cases() {
       {"store_cuts_wide_picture",
        [](Movie& m) {
          m.picture("WIDE.MGB", 5000, 8);
-         m.script({"WIDE.MGB", "-10"});
+         m.script({"-c", "WIDE.MGB", "-10"});
        },
-       "picture-cut", "M.TXT", 1},
+       "picture-cut", "M.TXT", 2},
       script_case("name_too_long", {std::string(70, 'N') + ".MGB", "-10"}, "name-too-long", 1),
       {"name_in_utf8",
        [utf8_name](Movie& m) {
@@ -171,6 +202,38 @@ std::vector<Case> cases() {
          }
        },
        "hotspot-deep", "C7.TXT", 1},
+      {"list_line_empty",
+       [](Movie& m) {
+         pictures(m);
+         m.script({"P.MGB", "-k"});
+         m.list({script_dos, "", script_dos});
+       },
+       "list-line-empty", "VISTRELL.TXT", 2},
+      {"list_line_indented",
+       [](Movie& m) {
+         pictures(m);
+         m.script({"P.MGB", "-k"});
+         m.list({script_dos, " " + script_dos});
+       },
+       "blank-start", "VISTRELL.TXT", 2},
+      script_case("small_picture_keeps_old_screen", {"P.MGB", "-10", "S.MGB xc yc", "-10"},
+                  "picture-small", 3),
+      script_case("small_picture_alone", {"S.MGB", "-k"}, "picture-small", 1),
+      script_case("centring_after_span", {"W.MGB h=640 xc", "-10"}, "centre-uses-span", 1, 0),
+      script_case("centring_down_after_span", {"W.MGB v=120 yc", "-10"}, "centre-uses-span", 1, 0),
+      {"bmp_of_many_colours_in_bands",
+       [](Movie& m) {
+         m.file("G.BMP", bmp24(640, 240, [](int32_t x, int32_t) {
+                  return static_cast<uint32_t>(x * 255 / 639) * 0x010101u;
+                }));
+         m.script({"G.BMP", "-10"});
+       },
+       "picture-bands", "M.TXT", 1, 0},
+      menu_case("hotspot_target_has_more_lines", "320,120 A.TXT\r\n960,120 B.TXT\r\n",
+                "hotspot-target-lines", 3, "A.TXT",
+                [](Movie& m) {
+                  m.lines("A.TXT", {"P.MGB", "", "-10"});
+                }),
       script_case("hotspot_without_name", {"W.MGB", "-k", "-h"}, "hotspot-no-name", 3),
       script_case("hotspot_file_missing", {"W.MGB", "-k", "-h NOPE.HOT"}, "hotspot-missing", 3),
   };
@@ -185,16 +248,17 @@ TEST_P(MovieCases, FindsTheMistakeWhereItIsWritten) {
   c.setup(movie);
   const auto all = movie.check();
   const auto found = problems(all);
-  const auto match = std::find_if(found.begin(), found.end(), [&](const Finding& f) {
+  // Notes are matched too; only problems are counted.
+  const auto match = std::find_if(all.begin(), all.end(), [&](const Finding& f) {
     return f.code == c.code && f.line == c.line && f.file.ends_with(c.file_end);
   });
-  EXPECT_NE(match, found.end()) << "want " << c.code << " at " << c.file_end << ":" << c.line
-                                << "; got\n"
-                                << listing(all);
+  EXPECT_NE(match, all.end()) << "want " << c.code << " at " << c.file_end << ":" << c.line
+                              << "; got\n"
+                              << listing(all);
   if (c.problems >= 0) {
     EXPECT_EQ(found.size(), static_cast<size_t>(c.problems)) << listing(all);
   }
-  if (match != found.end()) {
+  if (match != all.end()) {
     EXPECT_TRUE(std::filesystem::path(match->file).is_absolute()) << match->file;
   }
 }
@@ -208,7 +272,11 @@ TEST(CleanMovies, AMovieWithoutMistakesGivesNothing) {
   Movie m;
   pictures(m);
   m.script({"-c0", "P.MGB", "-20", "W.MGB x:0 y=0", "-x:16,40 1", "-x=-8,20 1", "-b 440,4 660,4",
-            "-k-", "-h H.HOT", "", "-", "- 25"});
+            "-k-", "-h H.HOT", "", "-", "- 25", "-c3", "S.MGB xc yc", "-10", "W.MGB xc h=640",
+            "-10", "S.MGB x:0 y:0", "-10"});
+  m.file("F.BMP", bmp24(640, 240, [](int32_t x, int32_t) { return x < 320 ? 0xFFFFFFu : 0u; }));
+  m.lines("F.TXT", {"F.BMP", "-k"});
+  m.list({script_dos, "D:\\DATA\\VISTRELL\\M\\F.TXT"});
   m.file("H.HOT", "320,120 A.TXT\r\n960,120 B.TXT\r\n");
   m.lines("A.TXT", {"P.MGB"});
   m.lines("B.TXT", {"W.MGB xc"});
@@ -226,7 +294,8 @@ TEST(CleanMovies, TheBuiltInDemoGivesNothing) {
   std::string error;
   const auto all = vistrell::checker::check_movie(request, &error);
   ASSERT_TRUE(all.has_value()) << error;
-  for (const auto& f : *all)
+  // Its tour shows banding and spans on purpose: notes only, besides the folder.
+  for (const auto& f : problems(*all))
     EXPECT_EQ(f.code, "memory-folder") << vistrell::checker::format_text(f);
 }
 

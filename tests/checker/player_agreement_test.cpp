@@ -68,6 +68,23 @@ std::vector<Agreement> agreements() {
          EXPECT_EQ(auto_dx, 8);
          EXPECT_EQ(auto_x_steps, 40);
        }},
+      {"centring_after_a_span",
+       {"W.MGB h=640 xc", "-10"},
+       nullptr,
+       "centre-uses-span",
+       "starts at 0 instead of 320",
+       1,
+       [](auto&, auto&) { EXPECT_EQ(view_x, 0); }},
+      {"hc_is_xc",
+       {"W.MGB hc", "-10"},
+       nullptr,
+       "option-same-as",
+       "the same as `xc`",
+       1,
+       [](auto&, auto&) {
+         EXPECT_EQ(view_x, 320);
+         EXPECT_EQ(span_w, 1280);
+       }},
       {"scroll_without_interval",
        {"W.MGB x:0", "-x:8,100", "-k"},
        nullptr,

@@ -153,18 +153,37 @@ async function openPage(url) {
   return page;
 }
 // Runs a case in the page; the snapshots as buffers in the order of c.snaps.
-async function inBrowser(page, c, how, events) {
-  const shots = await page.evaluate(async (cfg, how) => {
+// untilStored: return once the files the program wrote are in IndexedDB,
+// without waiting for the run to end.
+async function inBrowser(page, c, how, events, untilStored = false) {
+  const shots = await page.evaluate(async (cfg, how, untilStored) => {
     const r = how === 'demo' ? await vistrell.start({ id: 'demo', ...cfg }) : await vistrell.published(cfg);
-    await r.endPromise;
-    while (!r.synced) await new Promise((res) => setTimeout(res, 20));
+    const sleep = () => new Promise((res) => setTimeout(res, 20));
+    if (untilStored) {
+      for (let i = 0; !(r.asked > 0 && r.stores === r.asked); ++i) {
+        if (i === 1000) return { problems: ['the files the program wrote were never stored'], shots: [] };
+        await sleep();
+      }
+    } else {
+      await r.endPromise;
+      while (!r.synced) await sleep();
+    }
     return { problems: r.problems, shots: r.snapshots.map((s) => ({ t: s.t, b: btoa(String.fromCharCode(...s.panel)) })) };
-  }, { virtual: true, events, until: c.until, snapshots: c.snaps }, how);
+  }, { virtual: true, events, until: c.until, snapshots: c.snaps }, how, untilStored);
   if (shots.problems.length) fail(`${c.name}: the page says ${shots.problems.join('; ')}`);
   return c.snaps.map((t) => {
     const s = shots.shots.find((x) => x.t === t);
     return s ? Buffer.from(s.b, 'base64') : null;
   });
+}
+// Kills the page's renderer: no pagehide, nothing of the page runs after.
+async function crash(page) {
+  const crashed = new Promise((res) => page.once('error', res));
+  const client = await page.createCDPSession();
+  client.send('Page.crash').catch(() => {});
+  const timeout = new Promise((res) => setTimeout(() => res('timeout'), 10000));
+  if ((await Promise.race([crashed, timeout])) === 'timeout') fail('the page did not crash');
+  await page.close().catch(() => {});
 }
 function compare(c, web, nat) {
   c.snaps.forEach((t, i) => {
@@ -196,17 +215,25 @@ try {
     console.log(`ok ${c.name} (${c.snaps.length} screens, ${Date.now() - start} ms)`);
   }
 
-  { // The memory file survives a reload: F2 chosen and closed, then the second run starts with it.
-    const c = { name: 'memory file after a reload', until: 4000, snaps: [500, 1500, 2200] };
-    const out = path.join(tmp, 'sites', 'memory');
-    execFileSync(publish, [fixtures.memory, out, '--site', site], { env, stdio: 'ignore' });
-    roots.set('memory', out);
+  // The memory file survives a reload: F2 chosen and closed, then the second
+  // run starts with it. Once after the run has ended and the page was closed;
+  // once with the page killed as soon as the file the program wrote is
+  // stored (no end of the run awaited, no page closing: as a crash or a
+  // reload in the middle of a write would leave it).
+  for (const crashed of [false, true]) {
+    const c = { name: `memory file after a reload${crashed ? ' without a clean close' : ''}`,
+      until: 4000, snaps: [500, 1500, 2200] };
+    const key = crashed ? 'memory-crashed' : 'memory';
+    const out = path.join(tmp, 'sites', key);
+    execFileSync(publish, [fixtures.memory, out, '--site', site, '--name', key], { env, stdio: 'ignore' });
+    roots.set(key, out);
     const d = nativeDrive('memory');
     const first = '1 F2\n2.5 CLOSE\n', second = '1 F1\n';
-    let page = await openPage('/memory/index.html?test');
-    const web1 = await inBrowser(page, c, 'site', first);
-    await page.close();
-    page = await openPage('/memory/index.html?test');
+    let page = await openPage(`/${key}/index.html?test`);
+    const web1 = await inBrowser(page, c, 'site', first, crashed);
+    if (crashed) await crash(page);
+    else await page.close();
+    page = await openPage(`/${key}/index.html?test`);
     const web2 = await inBrowser(page, c, 'site', second);
     await page.close();
     const nat1 = native(c, d, first), nat2 = native(c, d, second);
@@ -214,6 +241,38 @@ try {
     compare({ ...c, name: c.name + ' (after the reload)' }, web2, nat2);
     if (nat2[0].equals(nat1[0])) fail(`${c.name}: the second run does not start with the remembered movie`);
     console.log(`ok ${c.name}`);
+  }
+
+  { // Dropped BMP files: one the device shows is used as it is (a gradient in
+    // flat bands: every row alike), one it refuses (rows stored top first)
+    // is decoded by the browser and converted (dithered: rows differ).
+    const page = await openPage('/site/index.html?test');
+    const asIs = bmp(640, 240, (x) => (x * 255) / 640);
+    const topDown = Buffer.from(asIs);
+    topDown.writeInt32LE(-240, 22);
+    for (const [name, bytes, dithered] of [['BANDS.BMP', asIs, false], ['TOPDOWN.BMP', topDown, true]]) {
+      const r = await page.evaluate(async (name, b64) => {
+        const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const r = await vistrell.play(name, [{ path: name, bytes }],
+          { virtual: true, events: '', until: 2000, snapshots: [1000] });
+        await r.endPromise;
+        const s = r.snapshots.find((x) => x.t === 1000);
+        return { problems: r.problems, panel: s ? btoa(String.fromCharCode(...s.panel)) : null };
+      }, name, bytes.toString('base64'));
+      if (r.problems.length) fail(`${name}: the page says ${r.problems.join('; ')}`);
+      if (!r.panel) { fail(`${name}: no screen`); continue; }
+      const panel = Buffer.from(r.panel, 'base64');
+      const level = (x, y) => (panel[y * 256 + (x >> 2)] >> ((x & 3) * 2)) & 3;
+      let dark = 0, light = 0, rowsDiffer = false;
+      for (let y = 0; y < 240; ++y) {
+        for (let x = 0; x < 100; ++x) { dark += level(x, y); light += level(639 - x, y); }
+        if (!panel.subarray(y * 256, y * 256 + 160).equals(panel.subarray(0, 160))) rowsDiffer = true;
+      }
+      if (dark / 24000 < 2.5 || light / 24000 > 0.5) fail(`${name}: the picture is not on the screen`);
+      if (rowsDiffer !== dithered) fail(`${name}: ${dithered ? 'not converted' : 'not shown as it is'}`);
+    }
+    await page.close();
+    console.log('ok dropped BMP files, as they are and converted');
   }
 
   { // The page as a user sees it: integer scale, crisp, four greys.

@@ -111,7 +111,8 @@ TEST_F(CheckTool, HelpAndTheDemo) {
   const auto help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: vistrell-check")) << help.out;
-  // With nothing given the built-in demo is checked, and it is clean.
+  // With nothing given the built-in demo is checked, and it is clean (its
+  // tour shows banding and spans on purpose: notes at most).
   const std::string state = (drives_.root() / "state").string();
   const std::string command =
       "XDG_STATE_HOME=" + tool_test::quoted(state) + " " +
@@ -120,7 +121,9 @@ TEST_F(CheckTool, HelpAndTheDemo) {
   const int raw = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
       << tool_test::slurp(drives_.root() / "demo.txt");
-  EXPECT_EQ(tool_test::slurp(drives_.root() / "demo.txt"), "");
+  const std::string out = tool_test::slurp(drives_.root() / "demo.txt");
+  EXPECT_EQ(out.find(": warning: "), std::string::npos) << out;
+  EXPECT_EQ(out.find(": error: "), std::string::npos) << out;
 }
 
 TEST_F(CheckTool, MemoryFolderMissingGivesTheCommandThatMakesIt) {

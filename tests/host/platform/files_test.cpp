@@ -358,6 +358,33 @@ TEST_F(FilesTest, ReplaceAndRemove) {
   EXPECT_EQ(file_remove("C:\\DIR"), -1);
 }
 
+// Each change a drive's files may have had is told once, when it is done:
+// a written file when it is closed, a replace or remove that was carried
+// out; reads and failures tell nothing.
+TEST_F(FilesTest, StoresAreToldWhenTheyAreDone) {
+  int stores = 0;
+  platform_.files().watch_stores([&stores]() { ++stores; });
+  put("READ.TXT", "text");
+  dos_file* r = file_open("C:\\READ.TXT", "r");
+  ASSERT_NE(r, nullptr);
+  file_close(r);
+  EXPECT_EQ(stores, 0);
+  dos_file* w = file_open("C:\\NEW.TMP", "w");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(file_write("12", 2, w), 2u);
+  EXPECT_EQ(stores, 0); // not before the bytes are out
+  file_close(w);
+  EXPECT_EQ(stores, 1);
+  EXPECT_EQ(file_replace("C:\\NEW.TMP", "C:\\KEPT.TMP"), 0);
+  EXPECT_EQ(stores, 2);
+  EXPECT_EQ(file_replace("C:\\NEW.TMP", "C:\\KEPT.TMP"), -1);
+  EXPECT_EQ(file_remove("C:\\GONE.TMP"), -1);
+  EXPECT_EQ(stores, 2);
+  EXPECT_EQ(file_remove("C:\\KEPT.TMP"), 0);
+  EXPECT_EQ(stores, 3);
+  platform_.files().watch_stores({});
+}
+
 // The file layer tells which script plays from the opens and reads it
 // sees: the file named by the last line read from the file closed before.
 TEST_F(FilesTest, TheScriptPlayingIsTheFileTheListsLastReadLineNames) {
