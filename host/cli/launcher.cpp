@@ -41,6 +41,11 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
 #ifdef VISTRELL_HAVE_WINDOW
   WindowOptions options = cl.window;
   options.settings_file = default_settings_file();
+  // The platform the program runs on is this executable's, not the module's.
+  options.playing = [] {
+    Platform* platform = installed_platform();
+    return platform ? platform->files().playing() : PlayingScript{};
+  };
   return load_window_frontend(options, error);
 #else
   (void)cl;

@@ -613,8 +613,13 @@ const TextRenderer* WindowFrontend::text() {
 
 void WindowFrontend::update_title(const QueueState& state) {
   TitleFacts facts = title_facts_;
-  if (Platform* platform = installed_platform()) {
-    const PlayingScript& playing = platform->files().playing();
+  std::optional<PlayingScript> now_playing;
+  if (options_.playing)
+    now_playing = options_.playing();
+  else if (Platform* platform = installed_platform())
+    now_playing = platform->files().playing();
+  if (now_playing) {
+    const PlayingScript& playing = *now_playing;
     if (playing.seen != script_seen_) {
       script_seen_ = playing.seen;
       facts.script = script_name(playing.path);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/platform/script_watch.h"
+
 namespace vistrell::host {
 
 // How a window frontend's error begins when there is no display at all
@@ -29,6 +31,11 @@ struct WindowOptions {
   // Files or folders dropped on the window (all of one drop): called, then
   // the program is asked to close. Empty: drops are ignored.
   std::function<void(const std::vector<std::filesystem::path>&)> on_drop;
+  // What plays, as the platform's file layer sees it. The launcher gives it,
+  // because the window, loaded as a module, has a platform of its own that
+  // is never installed. Empty: the window asks the platform installed in
+  // its own code (tests that link the window directly).
+  std::function<PlayingScript()> playing;
   // The settings file: read at the start, and what the user changed in the
   // window written back at the end. nullopt: none (tests, benchmarks).
   std::optional<std::filesystem::path> settings_file;
