@@ -8,6 +8,7 @@
 #include "device/arith.h"
 #ifdef VISTRELL_HAVE_SDL_BMP
 #include <SDL.h>
+#include <dlfcn.h>
 #endif
 
 namespace vistrell::convert {
@@ -68,21 +69,53 @@ Decoded with_webp(std::span<const uint8_t> bytes) {
 }
 
 #ifdef VISTRELL_HAVE_SDL_BMP
+// The four functions of SDL2 its BMP reader needs, taken from the library
+// when a run-length BMP first comes: linking SDL2 would load it (and bind
+// it) in every program that can convert a picture, vistrell among them,
+// though almost none ever meets such a file.
+struct SdlBmpReader {
+  decltype(&SDL_RWFromConstMem) from_memory = nullptr;
+  decltype(&SDL_LoadBMP_RW) load_bmp = nullptr;
+  decltype(&SDL_ConvertSurfaceFormat) convert = nullptr;
+  decltype(&SDL_FreeSurface) free_surface = nullptr;
+
+  // The reader, or nullptr when SDL2 is not installed.
+  static const SdlBmpReader* get() {
+    static const SdlBmpReader* reader = []() -> const SdlBmpReader* {
+      void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_LOCAL);
+      if (library == nullptr) return nullptr;
+      static SdlBmpReader r;
+      r.from_memory =
+          reinterpret_cast<decltype(r.from_memory)>(::dlsym(library, "SDL_RWFromConstMem"));
+      r.load_bmp = reinterpret_cast<decltype(r.load_bmp)>(::dlsym(library, "SDL_LoadBMP_RW"));
+      r.convert =
+          reinterpret_cast<decltype(r.convert)>(::dlsym(library, "SDL_ConvertSurfaceFormat"));
+      r.free_surface =
+          reinterpret_cast<decltype(r.free_surface)>(::dlsym(library, "SDL_FreeSurface"));
+      if (!r.from_memory || !r.load_bmp || !r.convert || !r.free_surface) return nullptr;
+      return &r;
+    }();
+    return reader;
+  }
+};
+
 // SDL2's BMP reader, which also reads run-length rows. The header's size
 // is looked at first so that no huge surface is made for a small file.
 std::optional<RgbaImage> with_sdl_bmp(std::span<const uint8_t> bytes) {
   if (bytes.size() < 26 || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  const SdlBmpReader* sdl = SdlBmpReader::get();
+  if (sdl == nullptr) return std::nullopt;
   const auto le32 = [&](std::size_t at) { return static_cast<int32_t>(read_le32(&bytes[at])); };
   const int64_t width = le32(18);
   const int64_t height = le32(22);
   if (!size_ok(width, height < 0 ? -height : height)) return std::nullopt;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_RWops* rw = sdl->from_memory(bytes.data(), static_cast<int>(bytes.size()));
   if (rw == nullptr) return std::nullopt;
-  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(SDL_LoadBMP_RW(rw, 1),
-                                                              SDL_FreeSurface);
+  std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> loaded(sdl->load_bmp(rw, 1),
+                                                              sdl->free_surface);
   if (!loaded) return std::nullopt;
   std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> rgba(
-      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
+      sdl->convert(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0), sdl->free_surface);
   if (!rgba) return std::nullopt;
   RgbaImage image{rgba->w, rgba->h, {}};
   image.pixels.resize(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
@@ -150,7 +183,7 @@ Decoded decode_picture(std::span<const uint8_t> bytes) {
 
 bool reads_run_length_bmp() {
 #ifdef VISTRELL_HAVE_SDL_BMP
-  return true;
+  return SdlBmpReader::get() != nullptr;
 #else
   return false;
 #endif
