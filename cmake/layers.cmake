@@ -35,10 +35,9 @@ function(vistrell_note_folder target)
   set_property(GLOBAL APPEND PROPERTY VISTRELL_LAYERED_TARGETS ${target})
 endfunction()
 
-# The one library from outside the project that the program's folders may
-# link: Highway, the portable vector code of the picture conversions, which
-# pulls in nothing of the platform.
-set(VISTRELL_PROGRAM_EXTERNAL_LIBS hwy::hwy)
+# Libraries from outside the project that the program's folders may link:
+# none (images/ uses Highway's headers only, one static target a file).
+set(VISTRELL_PROGRAM_EXTERNAL_LIBS "")
 
 # Fails the configuration when a layered library links a project library
 # of a folder its row does not name, or (for the program's folders) any

@@ -36,3 +36,16 @@ void convert_row(uint16_t bits, const uint8_t* src, uint8_t* dst, uint32_t group
                  const row_tables* tables);
 // Name of the vector instructions convert_row uses on this CPU.
 const char* convert_row_target();
+
+// One vector conversion: the instruction set's name and its steps (the
+// groups it converted from the row's start; the caller takes the rest).
+struct row_target {
+  const char* (*name)();
+  uint32_t (*vectors)(uint16_t bits, const uint8_t* src, uint8_t* dst, uint32_t groups,
+                      const row_tables* tables);
+};
+// How many conversions there are, and conversion `index` (best first, the
+// last the reference alone), or nullptr when this CPU does not run it. For
+// tests that hold each one to the reference.
+int16_t row_target_count();
+const row_target* row_target_at(int16_t index);

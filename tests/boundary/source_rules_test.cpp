@@ -111,8 +111,8 @@ TEST(Boundary, SourcesIncludeOnlyWhatTheirRowAllows) {
           EXPECT_EQ(inc.path.find("SDL"), std::string::npos) << where;
         }
         if (!inc.quoted) continue;
-        // Highway's headers are included by quotes, as its dispatch wants;
-        // it is the one outside library the program links (cmake/layers.cmake).
+        // Highway's headers are included by quotes, as Highway writes them;
+        // images/ uses them for its vector conversions (docs/architecture.md).
         if (inc.path.rfind("hwy/", 0) == 0) continue;
         const std::string target = folder_of(layers, inc.path);
         EXPECT_FALSE(target.empty()) << where << " (not a layered folder)";

@@ -3,7 +3,6 @@
 // below, at and between whole vector steps.
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <hwy/targets.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,10 +17,23 @@ struct Depth {
   bool plain_levels; // the grey map holds only levels 0-3
 };
 
-class ConvertTest : public ::testing::TestWithParam<Depth> {
-protected:
-  void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
-};
+class ConvertTest : public ::testing::TestWithParam<Depth> {};
+
+// The conversions this CPU runs, the reference alone last.
+std::vector<const row_target*> runnable_targets() {
+  std::vector<const row_target*> out;
+  for (int16_t t = 0; t < row_target_count(); ++t)
+    if (const row_target* target = row_target_at(t)) out.push_back(target);
+  return out;
+}
+
+// convert_row as it runs with `target` chosen.
+void convert_with(const row_target& target, uint16_t bits, const uint8_t* src, uint8_t* dst,
+                  uint32_t groups, const row_tables* tables) {
+  const uint32_t done = target.vectors(bits, src, dst, groups, tables);
+  convert_row_reference(bits, src + done * group_bytes_of(bits), dst + done * group_out_of(bits),
+                        groups - done, tables);
+}
 
 // Group counts around the steps of 16-, 32- and 64-byte vectors at each
 // depth (a step is 1-64 groups), up to a 4096-pixel row.
@@ -44,8 +56,7 @@ TEST_P(ConvertTest, VectorsGiveTheReferenceBytes) {
   const uint32_t group_bytes = group_bytes_of(depth.bits);
   const uint32_t group_out = group_out_of(depth.bits);
 
-  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
+  for (const row_target* target : runnable_targets()) {
     for (const uint8_t first : {uint8_t{0}, uint8_t{0xFF}}) {
       map[0] = first; // at 1 bit entry 0 decides whether the levels flip
       row_tables tables;
@@ -58,9 +69,12 @@ TEST_P(ConvertTest, VectorsGiveTheReferenceBytes) {
         std::vector<uint8_t> expected(groups * group_out + 1, 0xA5);
         std::vector<uint8_t> got(expected);
         convert_row_reference(depth.bits, source.data(), expected.data(), groups, &tables);
-        convert_row(depth.bits, source.data(), got.data(), groups, &tables);
-        ASSERT_EQ(got, expected) << hwy::TargetName(target) << ", " << groups << " groups, map[0] "
+        convert_with(*target, depth.bits, source.data(), got.data(), groups, &tables);
+        ASSERT_EQ(got, expected) << target->name() << ", " << groups << " groups, map[0] "
                                  << int{first};
+        std::vector<uint8_t> chosen(expected.size(), 0xA5);
+        convert_row(depth.bits, source.data(), chosen.data(), groups, &tables);
+        ASSERT_EQ(chosen, expected) << convert_row_target() << ", " << groups << " groups";
       }
     }
   }
@@ -113,13 +127,11 @@ TEST(ConvertTest24, BoundsOfTheFormula) {
   std::vector<uint8_t> reference(groups);
   convert_row_reference(24, source.data(), reference.data(), groups, &tables);
   EXPECT_EQ(reference, expected);
-  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
+  for (const row_target* target : runnable_targets()) {
     std::vector<uint8_t> got(groups);
-    convert_row(24, source.data(), got.data(), groups, &tables);
-    EXPECT_EQ(got, expected) << hwy::TargetName(target);
+    convert_with(*target, 24, source.data(), got.data(), groups, &tables);
+    EXPECT_EQ(got, expected) << target->name();
   }
-  hwy::SetSupportedTargetsForTest(0);
 }
 
 } // namespace

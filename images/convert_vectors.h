@@ -1,15 +1,18 @@
-// The BMP reader's row conversions in vector registers, compiled for each
-// instruction set Highway knows and chosen at run time for the CPU. Each
-// step converts one vector of source bytes; the groups of a row's end that
-// do not fill one go through the reference (convert.cpp), which gives the
-// same bytes.
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "images/convert_simd.cpp"
-#include "hwy/foreach_target.h" // IWYU pragma: keep
+// The BMP reader's row conversions in vector registers, for the one
+// instruction set the including file is compiled for (Highway's static
+// target: images/CMakeLists.txt gives each convert_rows_*.cpp the flags of
+// its set). convert_dispatch.cpp chooses among them by the CPU, so no
+// run-time dispatch library is loaded. Each step converts one vector of
+// source bytes; the groups of a row's end that do not fill one go through
+// the reference (convert.cpp), which gives the same bytes.
+//
+// The includer defines VISTRELL_ROWS_SUFFIX (avx2, sse4); this file then
+// defines convert_vectors_<suffix> and rows_target_<suffix>.
+#pragma once
+
+#define HWY_COMPILE_ONLY_STATIC 1
 #include "hwy/highway.h"
 #include "images/convert.h"
-
-#include "device/forbidden.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vistrell_rows {
@@ -239,29 +242,26 @@ uint32_t convert_vectors(uint16_t bits, const uint8_t* src, uint8_t* dst, uint32
 }
 #endif
 
-// The instruction set this copy was compiled for.
-const char* target_name() { return hwy::TargetName(HWY_TARGET); }
-
 } // namespace HWY_NAMESPACE
 } // namespace vistrell_rows
 HWY_AFTER_NAMESPACE();
 
-#if HWY_ONCE
-namespace vistrell_rows {
-HWY_EXPORT(convert_vectors);
-HWY_EXPORT(target_name);
-} // namespace vistrell_rows
+#define VISTRELL_ROWS_JOIN2(a, b) a##b
+#define VISTRELL_ROWS_JOIN(a, b) VISTRELL_ROWS_JOIN2(a, b)
+#define VISTRELL_ROWS_TEXT2(a) #a
+#define VISTRELL_ROWS_TEXT(a) VISTRELL_ROWS_TEXT2(a)
 
-// Converts the whole vector steps for this CPU, then the rest of the row
-// group by group through the reference.
-void convert_row(uint16_t bits, const uint8_t* src, uint8_t* dst, uint32_t groups,
-                 const row_tables* tables) {
-  const uint32_t done =
-      HWY_DYNAMIC_DISPATCH(vistrell_rows::convert_vectors)(bits, src, dst, groups, tables);
-  convert_row_reference(bits, src + done * group_bytes_of(bits), dst + done * group_out_of(bits),
-                        groups - done, tables);
+// The whole vector steps of a row for this copy's instruction set; the
+// groups converted.
+uint32_t VISTRELL_ROWS_JOIN(convert_vectors_,
+                            VISTRELL_ROWS_SUFFIX)(uint16_t bits, const uint8_t* src, uint8_t* dst,
+                                                  uint32_t groups, const row_tables* tables) {
+  return vistrell_rows::HWY_NAMESPACE::convert_vectors(bits, src, dst, groups, tables);
 }
 
-// Names the instruction set that convert_row's steps use here.
-const char* convert_row_target() { return HWY_DYNAMIC_DISPATCH(vistrell_rows::target_name)(); }
-#endif
+// The instruction set this copy was compiled for.
+const char* VISTRELL_ROWS_JOIN(rows_target_, VISTRELL_ROWS_SUFFIX)() {
+  static_assert(HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128,
+                "built without the flags of its instruction set");
+  return VISTRELL_ROWS_TEXT(VISTRELL_ROWS_SUFFIX);
+}
