@@ -28,7 +28,6 @@
 #include "device/geometry.h"
 #include "device/platform.h"
 #include "display/screen.h"
-#include "host/common/atomic_file.h"
 #include "host/common/cp932.h"
 #include "host/common/png_file.h"
 #include "host/common/version.h"

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/json_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,24 +26,6 @@ constexpr const char* site_files[] = {"index.html",  "page.css",      "page.js",
 int fail(const std::string& why) {
   std::cerr << "vistrell-web: " << why << '\n';
   return 1;
-}
-
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 // The browser build: --site, else installed beside the program
@@ -131,10 +115,10 @@ int main(int argc, char** argv) {
   std::snprintf(id, sizeof id, "%08x", hash);
 
   std::ofstream manifest(out / "manifest.json", std::ios::binary | std::ios::trunc);
-  manifest << "{\n  \"name\": " << json_string(name)
-           << ",\n  \"id\": " << json_string(name + "-" + id) << ",\n  \"files\": [";
+  manifest << "{\n  \"name\": " << vistrell::host::json_text(name)
+           << ",\n  \"id\": " << vistrell::host::json_text(name + "-" + id) << ",\n  \"files\": [";
   for (std::size_t i = 0; i < files.size(); ++i)
-    manifest << (i ? ",\n    " : "\n    ") << json_string(files[i]);
+    manifest << (i ? ",\n    " : "\n    ") << vistrell::host::json_text(files[i]);
   manifest << "\n  ]\n}\n";
   manifest.close();
   if (!manifest) return fail("cannot write " + (out / "manifest.json").string());

@@ -19,7 +19,9 @@
 #include "device/arith.h"
 #include "device/platform.h"
 #include "host/cli/demo_drives.h"
+#include "host/common/ascii.h"
 #include "host/common/cp932.h"
+#include "host/common/seconds_text.h"
 #include "host/convert/decode.h"
 #include "host/library/bitmap_library.h"
 #include "host/platform/handheld_platform.h"
@@ -104,16 +106,7 @@ uint16_t capped_ms(int16_t tenths) {
 }
 
 std::string seconds_text(uint16_t ms) {
-  std::string s = std::to_string(ms / 1000);
-  if (ms % 1000 != 0) {
-    char frac[8];
-    std::snprintf(frac, sizeof frac, ".%03u", unsigned(ms % 1000));
-    std::string f = frac;
-    while (f.back() == '0')
-      f.pop_back();
-    s += f;
-  }
-  return s + (ms == 1000 ? " second" : " seconds");
+  return host::seconds_text(ms) + (ms == 1000 ? " second" : " seconds");
 }
 
 // One read of the player's line buffer: the text, where it starts, and
@@ -1015,9 +1008,7 @@ private:
 // --- Setting up the drives -------------------------------------------------
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
-         });
+  return host::ascii_iequal(a, b);
 }
 
 // A list (not a script): named as the program's lists, or every line a path to a .TXT file.

@@ -1,5 +1,5 @@
 // The reference row conversions of the BMP reader and the per-load tables
-// that they and the vector forms (convert_simd.cpp) share.
+// that they and the vector forms (convert_vectors.h) share.
 #include "images/convert.h"
 
 #include "device/arith.h"

@@ -44,7 +44,7 @@ std::unique_ptr<Frontend> open_window(const CommandLine& cl, std::string* error)
   // The platform the program runs on is this executable's, not the module's.
   options.playing = [] {
     Platform* platform = installed_platform();
-    return platform ? platform->files().playing() : PlayingScript{};
+    return platform ? &platform->files().playing() : nullptr;
   };
   return load_window_frontend(options, error);
 #else

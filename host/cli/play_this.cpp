@@ -5,6 +5,7 @@
 #include <set>
 #include <stdlib.h>
 
+#include "device/geometry.h"
 #include "host/common/ascii.h"
 #include "host/common/atomic_file.h"
 #include "host/common/cp932.h"
@@ -31,8 +32,8 @@ constexpr std::array<std::string_view, 2> list_folders = {"受信BOX", "VISTRELL
 constexpr std::string_view list_name = "VISTRELL.TXT";
 constexpr std::string_view slideshow_name = "SHOW.TXT";
 constexpr std::size_t max_dos_path = 81; // what the program opens
-constexpr int panel_width = 640;
-constexpr int panel_height = 240;
+constexpr int panel_width = SCREEN_WIDTH;
+constexpr int panel_height = SCREEN_ROWS;
 // Converted pictures: the recipe is part of the cache key, so a change of
 // it makes new files instead of using old ones.
 constexpr std::string_view convert_recipe =
@@ -446,9 +447,7 @@ std::unique_ptr<PlaySetup> prepare_play(const PlayRequest& request, std::string*
           hex64(fnv1a64(as_bytes(*b), fnv1a64(as_bytes(std::string(convert_recipe))))) + ".MGB";
       const auto target = in_cache(converted);
       if (!target) return nullptr;
-      if (fs::exists(*target, ec)) {
-        ++setup->cached_;
-      } else {
+      if (!fs::exists(*target, ec)) {
         std::string why;
         const auto panel = panel_picture(*b, &why);
         if (!panel) return fail(source.string() + ": " + why);

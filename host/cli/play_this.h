@@ -57,11 +57,8 @@ public:
 
   // Drive letter -> folder, for the machine.
   const std::map<char, std::filesystem::path>& drives() const { return drives_; }
-  // Pictures of a slideshow (0 for a drive folder or a script).
-  std::size_t pictures() const { return pictures_.size(); }
-  // Pictures converted this time, and taken from the cache.
+  // Pictures converted this time (not taken from the cache).
   std::size_t converted() const { return converted_; }
-  std::size_t cached() const { return cached_; }
 
   // The program opened `dos_path` (see FileLayer::watch_opens).
   void opened(std::string_view dos_path);
@@ -81,7 +78,6 @@ private:
   std::vector<Picture> pictures_;
   std::optional<std::size_t> last_shown_;
   std::size_t converted_ = 0;
-  std::size_t cached_ = 0;
 };
 
 // The setup for those PATHs, or nullptr with one line in *error (no

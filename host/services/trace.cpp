@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "device/services.h"
+#include "host/common/json_text.h"
 
 namespace vistrell::host {
 
@@ -105,45 +106,7 @@ void Trace::clear() {
   base_ += keep_from;
 }
 
-std::string Trace::json_string(std::string_view utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-    case '"':
-      out += "\\\"";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    case '\b':
-      out += "\\b";
-      break;
-    case '\f':
-      out += "\\f";
-      break;
-    default:
-      if (u < 0x20 || u == 0x7F) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-        out += buffer;
-      } else {
-        out += c;
-      }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string Trace::json_string(std::string_view utf8) { return json_text(utf8); }
 
 std::string Trace::to_json(const TraceRecord& r) {
   std::string out = "{\"t_ms\":" + std::to_string(r.t_ms) +

@@ -612,23 +612,27 @@ const TextRenderer* WindowFrontend::text() {
 }
 
 void WindowFrontend::update_title(const QueueState& state) {
-  TitleFacts facts = title_facts_;
-  std::optional<PlayingScript> now_playing;
+  // Runs for every message: the facts are copied only when one changed.
+  const PlayingScript* playing = nullptr;
   if (options_.playing)
-    now_playing = options_.playing();
+    playing = options_.playing();
   else if (Platform* platform = installed_platform())
-    now_playing = platform->files().playing();
-  if (now_playing) {
-    const PlayingScript& playing = *now_playing;
-    if (playing.seen != script_seen_) {
-      script_seen_ = playing.seen;
-      facts.script = script_name(playing.path);
-      facts.entry = playing.entry;
-    }
+    playing = &platform->files().playing();
+  const bool new_script = playing != nullptr && playing->seen != script_seen_;
+  const bool paused = pause_.update(state);
+  const bool notice_over = notice_until_ms_ != 0 && now_ms() >= notice_until_ms_;
+  if (!new_script && !notice_over && paused == title_facts_.paused &&
+      in_hand_over_ == title_facts_.shell)
+    return;
+  TitleFacts facts = title_facts_;
+  if (new_script) {
+    script_seen_ = playing->seen;
+    facts.script = script_name(playing->path);
+    facts.entry = playing->entry;
   }
-  facts.paused = pause_.update(state);
+  facts.paused = paused;
   facts.shell = in_hand_over_;
-  if (notice_until_ms_ != 0 && now_ms() >= notice_until_ms_) {
+  if (notice_over) {
     notice_until_ms_ = 0;
     notice_.clear();
   }

@@ -14,8 +14,7 @@ std::string script_name(std::string_view dos_path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < dos_path.size(); ++i) {
     const auto byte = static_cast<uint8_t>(dos_path[i]);
-    if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) &&
-        i + 1 < dos_path.size()) {
+    if (cp932_lead_byte(byte) && i + 1 < dos_path.size()) {
       ++i; // the second byte of a double-byte character
       continue;
     }

@@ -35,7 +35,7 @@ struct WindowOptions {
   // because the window, loaded as a module, has a platform of its own that
   // is never installed. Empty: the window asks the platform installed in
   // its own code (tests that link the window directly).
-  std::function<PlayingScript()> playing;
+  std::function<const PlayingScript*()> playing;
   // The settings file: read at the start, and what the user changed in the
   // window written back at the end. nullopt: none (tests, benchmarks).
   std::optional<std::filesystem::path> settings_file;
