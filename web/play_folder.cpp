@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "host/common/ascii.h"
@@ -147,9 +148,14 @@ std::optional<PlayKind> lay_out_drive(const fs::path& in, const fs::path& drive,
   // beside it, when the page could decode it); the decoding of one it
   // shows is not used.
   const auto decoded_of = [](const fs::path& f) { return fs::path(f.string() + ".rgba"); };
+  std::map<fs::path, bool> as_it_is; // each BMP loaded once to decide
   const auto bmp_as_it_is = [&](const fs::path& bmp) {
+    const auto known = as_it_is.find(bmp);
+    if (known != as_it_is.end()) return known->second;
     std::error_code ec;
-    return !fs::exists(decoded_of(bmp), ec) || shows_as_it_is(bmp);
+    const bool keep = !fs::exists(decoded_of(bmp), ec) || shows_as_it_is(bmp);
+    as_it_is.emplace(bmp, keep);
+    return keep;
   };
   std::string script;
   int n = 0;

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "device/geometry.h"
 #include "host/common/png_file.h"
 #include "host/common/seconds_text.h"
 
 namespace vistrell::host {
 namespace {
 
-uint8_t level_at(const uint8_t* screen, int x, int y) {
-  const uint8_t byte = screen[static_cast<std::size_t>(y) * 256 + static_cast<std::size_t>(x / 4)];
-  return static_cast<uint8_t>((byte >> (2 * (x % 4))) & 3);
-}
+uint8_t level_at(const uint8_t* screen, int x, int y) { return screen_level_at(screen, x, y); }
 
 // Digits, the point and "s" in 3 x 5 pixels, a row of three bits a line,
 // the leftmost in the high bit.

@@ -257,10 +257,6 @@ std::string choose(std::string_view option, std::string_view value,
   return bad(option, "wants " + names + ", got \"" + std::string(value) + "\"");
 }
 
-constexpr std::pair<std::string_view, Aspect> aspects[] = {{"square", Aspect::square},
-                                                           {"tall", Aspect::tall}};
-constexpr std::pair<std::string_view, Tint> tints[] = {{"grey", Tint::grey}, {"lcd", Tint::lcd}};
-
 const OptionSpec option_table[] = {
     {"--drive", "L=DIR",
      "map drive L: to folder DIR (repeatable); without any, the\n"
@@ -383,11 +379,11 @@ const OptionSpec option_table[] = {
      }},
     {"--aspect", "square|tall", "show each panel row once or twice",
      [](CommandLine& cl, std::string_view option, std::string_view value) {
-       return choose(option, value, aspects, &cl.window.aspect);
+       return choose(option, value, aspect_names, &cl.window.aspect);
      }},
     {"--tint", "grey|lcd", "plain greys or a greenish panel",
      [](CommandLine& cl, std::string_view option, std::string_view value) {
-       return choose(option, value, tints, &cl.window.tint);
+       return choose(option, value, tint_names, &cl.window.tint);
      }},
     {"--keymap", "FILE", "key map of the window",
      [](CommandLine& cl, std::string_view option, std::string_view value) -> std::string {

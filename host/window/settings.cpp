@@ -15,10 +15,6 @@ namespace {
 // A settings file is a few lines; anything far larger is not one.
 constexpr std::size_t max_settings_bytes = 64 * 1024;
 
-constexpr std::pair<std::string_view, Aspect> aspect_names[] = {{"square", Aspect::square},
-                                                                {"tall", Aspect::tall}};
-constexpr std::pair<std::string_view, Tint> tint_names[] = {{"grey", Tint::grey},
-                                                            {"lcd", Tint::lcd}};
 constexpr std::pair<std::string_view, bool> yes_no[] = {{"yes", true}, {"no", false}};
 
 template <typename T, std::size_t N>

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/platform/script_watch.h"
@@ -18,6 +19,12 @@ inline constexpr std::string_view no_display_found = "no display found";
 
 enum class Aspect { square, tall }; // tall shows each panel row twice
 enum class Tint { grey, lcd };      // plain greys, or a greenish panel
+
+// The names of the aspects and tints, for the command line and the settings file.
+inline constexpr std::pair<std::string_view, Aspect> aspect_names[] = {{"square", Aspect::square},
+                                                                       {"tall", Aspect::tall}};
+inline constexpr std::pair<std::string_view, Tint> tint_names[] = {{"grey", Tint::grey},
+                                                                   {"lcd", Tint::lcd}};
 
 // What is not given here comes from the settings file, else the defaults
 // (the scale that fits the desktop, square, grey).
