@@ -1,12 +1,16 @@
 #include "host/services/message_queue.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "device/messages.h"
 
 namespace vistrell::host {
 
 // ---- the ring ------------------------------------------------------------------------
+
+// The slots are left as they come until a message is placed in them.
+static_assert(std::is_trivially_default_constructible_v<Message>);
 
 MessageRing::MessageRing(std::size_t capacity)
     : slots_(std::make_unique_for_overwrite<Message[]>(capacity)), capacity_(capacity) {}

@@ -15,16 +15,17 @@
 
 namespace vistrell::host {
 
-// One waiting message.
+// One waiting message. Trivial, so that the ring's ten thousand slots are
+// not written before they are used: write `Message m{}` for a cleared one.
 struct Message {
-  uint64_t t_ms = 0; // due time; the message record shows its low 32 bits
-  uint16_t window = 0;
-  uint16_t message = 0;
-  uint16_t wparam = 0;
-  int32_t lparam = 0;
-  bool self_posted = false; // posted by the program (service 3)
-  bool shift = false;       // with a key: Shift and Ctrl as they came
-  bool ctrl = false;
+  uint64_t t_ms; // due time; the message record shows its low 32 bits
+  uint16_t window;
+  uint16_t message;
+  uint16_t wparam;
+  int32_t lparam;
+  bool self_posted; // posted by the program (service 3)
+  bool shift;       // with a key: Shift and Ctrl as they came
+  bool ctrl;
 };
 
 // Messages ordered by time and, within one millisecond, by arrival, kept

@@ -2,6 +2,9 @@
 // module only, not into the window's static library.
 #include "host/window/window_module.h"
 
+#include <exception>
+#include <string>
+
 #include "host/window/window_frontend.h"
 
 extern "C" __attribute__((visibility("default"))) vistrell::host::Frontend*
@@ -11,5 +14,15 @@ vistrell_open_window_frontend_v1(const vistrell::host::WindowModuleAbi& abi,
     if (error) *error = "the window module was built for another vistrell";
     return nullptr;
   }
-  return vistrell::host::make_window_frontend(options, error).release();
+  // The module and the launcher each carry their own C++ runtime (see
+  // vistrell_static_runtime in CMakeLists.txt): what goes wrong here comes
+  // back as the line in *error, never as an exception.
+  try {
+    return vistrell::host::make_window_frontend(options, error).release();
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("cannot open the window: ") + e.what();
+  } catch (...) {
+    if (error) *error = "cannot open the window";
+  }
+  return nullptr;
 }

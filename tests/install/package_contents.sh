@@ -29,10 +29,18 @@ grep -q 'vistrell-demo-gen' <<<"$files" && fail "the package holds the build-tim
 
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-libraries=(libc6 libstdc++6 libpng16-16 libfreetype6)
+named=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
+libraries=(libc6 libpng16-16 libfreetype6)
 [ "$window" = yes ] && libraries+=(libsdl2-2.0-0)
+# The C++ runtime is inside the programs unless the build keeps it shared.
+if grep -qx 'VISTRELL_STATIC_RUNTIME:BOOL=ON' "$build/CMakeCache.txt" &&
+  ! grep -qx 'VISTRELL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  grep -qxF libstdc++6 <<<"$named" && fail "Depends \"$depends\" names libstdc++6, which is linked in"
+else
+  libraries+=(libstdc++6)
+fi
 for lib in "${libraries[@]}"; do
-  sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$lib" || fail "Depends \"$depends\" does not name $lib"
+  grep -qxF "$lib" <<<"$named" || fail "Depends \"$depends\" does not name $lib"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for font in xfonts-shinonome fonts-unifont; do

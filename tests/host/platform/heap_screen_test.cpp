@@ -50,7 +50,7 @@ TEST(FarHeapTest, BudgetCountsExactlyTheRequestedBytes) {
 // what an earlier block held: every block comes filled with zero.
 TEST(FarHeapTest, BlocksComeFilledWithZero) {
   FarHeap heap;
-  for (const uint32_t size : {1u, 7u, 4096u, 61440u, 1u << 20}) {
+  for (const uint32_t size : {1u, 7u, 4096u, 32767u, 32768u, 61440u, 1u << 20}) {
     for (int round = 0; round < 3; ++round) {
       auto* block = static_cast<uint8_t*>(heap.allocate(size));
       ASSERT_NE(block, nullptr);
