@@ -169,15 +169,16 @@ bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, ui
   // that does not fit is left to the loop below. Both bounds are addresses
   // set once, so a packet costs one compare on each.
   if (length > SHORT_COPY && used >= OVER_COPY) {
-    const uint8_t* const in_stop =
-        in_end - SHORT_COPY; // a header before it has a short literal after it
-    const uint8_t* const out_stop =
-        out_end - OVER_COPY; // a block move from there on stays in the row
+    // A header before in_stop has a short literal's bytes after it in the
+    // row; a block move from out_stop or before stays in the used bytes.
+    const uint8_t* const in_stop = in_end - SHORT_COPY;
+    const uint8_t* const out_stop = out_end - OVER_COPY;
     while (in < in_stop && out <= out_stop) {
       const uint32_t header = *in;
       if ((header & RUN_FLAG) != 0) {
         const uint32_t count = header - RUN_FLAG;
         const uint8_t value = in[1];
+        // A run that does not fit has its first move rewritten below.
         std::memset(out, value, RUN_COPY);
         if (count > RUN_COPY) {
           if (count > OVER_COPY) {
