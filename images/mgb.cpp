@@ -33,6 +33,7 @@ enum : uint32_t {
   MAX_USED_BYTES = 1024, // whole bytes of a stored row of 4096 pixels
   OVER_COPY = 64,        // fixed size of the moves that decode a packet
   SHORT_COPY = 16,       // first move of a literal; most are no longer
+  RUN_COPY = 48,         // first move of a run; most are no longer
   WINDOW_BYTES = 131072, // refills of 96 KiB or more; the longest row with its length is 32 KiB
   PAGE_BYTES = 4096      // refills land at their file offset's place in a page (see window_take)
 };
@@ -153,11 +154,11 @@ uint8_t decoded_row[MAX_USED_BYTES + OVER_COPY];
 
 // Decodes the packets of a row that came in whole (`length` bytes at
 // `packets`, readable OVER_COPY bytes further) into decoded_row, at most
-// `used` bytes; *filled gets the bytes decoded. A run is one or two block
-// moves of OVER_COPY bytes whatever its count, a literal one move of
+// `used` bytes; *filled gets the bytes decoded. A run is one move of
+// RUN_COPY bytes and more only when it is longer, a literal one move of
 // SHORT_COPY bytes and more only when it is longer, so the loop has few
-// branches on the count to guess wrong. False for a packet that reaches
-// past the row's length.
+// branches on the count to guess wrong and few stores. False for a packet
+// that reaches past the row's length.
 bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, uint32_t* filled) {
   const uint8_t* in = packets;
   const uint8_t* const in_end = packets + length;
@@ -165,32 +166,42 @@ bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, ui
   uint8_t* const out_end = decoded_row + used;
   // While a short literal fits in the bytes left and a block move in the
   // room left, only the longer packets need their bounds looked at; one
-  // that does not fit is left to the loop below.
-  while (in_end - in > static_cast<std::ptrdiff_t>(SHORT_COPY) &&
-         out_end - out >= static_cast<std::ptrdiff_t>(OVER_COPY)) {
-    const uint32_t header = *in;
-    if ((header & RUN_FLAG) != 0) {
-      const uint32_t count = header - RUN_FLAG;
-      const uint8_t value = in[1];
-      if (count > OVER_COPY) {
-        if (count > static_cast<uint32_t>(out_end - out)) break;
-        std::memset(out + OVER_COPY, value, OVER_COPY);
+  // that does not fit is left to the loop below. Both bounds are addresses
+  // set once, so a packet costs one compare on each.
+  if (length > SHORT_COPY && used >= OVER_COPY) {
+    // A header before in_stop has a short literal's bytes after it in the
+    // row; a block move from out_stop or before stays in the used bytes.
+    const uint8_t* const in_stop = in_end - SHORT_COPY;
+    const uint8_t* const out_stop = out_end - OVER_COPY;
+    while (in < in_stop && out <= out_stop) {
+      const uint32_t header = *in;
+      if ((header & RUN_FLAG) != 0) {
+        const uint32_t count = header - RUN_FLAG;
+        const uint8_t value = in[1];
+        // A run that does not fit has its first move rewritten below.
+        std::memset(out, value, RUN_COPY);
+        if (count > RUN_COPY) {
+          if (count > OVER_COPY) {
+            if (count > static_cast<uint32_t>(out_end - out)) break;
+            std::memset(out + OVER_COPY, value, OVER_COPY);
+          }
+          std::memset(out + RUN_COPY, value, OVER_COPY - RUN_COPY);
+        }
+        in += 2;
+        out += count;
+      } else {
+        // Without the run flag the header is the count itself.
+        if (header > SHORT_COPY) {
+          if (header >= static_cast<uint32_t>(in_end - in) ||
+              header > static_cast<uint32_t>(out_end - out))
+            break;
+          std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
+          if (header > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
+        }
+        std::memcpy(out, in + 1, SHORT_COPY);
+        in += 1 + header;
+        out += header;
       }
-      std::memset(out, value, OVER_COPY);
-      in += 2;
-      out += count;
-    } else {
-      // Without the run flag the header is the count itself.
-      if (header > SHORT_COPY) {
-        if (header >= static_cast<uint32_t>(in_end - in) ||
-            header > static_cast<uint32_t>(out_end - out))
-          break;
-        std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
-        if (header > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
-      }
-      std::memcpy(out, in + 1, SHORT_COPY);
-      in += 1 + header;
-      out += header;
     }
   }
   bool ok = true;

@@ -261,6 +261,47 @@ TEST_F(MgbTest, LongRunLengthFilesFailWhereTheReadsStop) {
             -1 - static_cast<int32_t>(head.size() + 900 * row_bytes + 2));
 }
 
+// A wide row that fails late, after 600 bytes from runs of 30 and
+// literals of 10: the bytes decoded up to the failing packet are stored
+// (with the part of a cut literal that came), the rest of the store row
+// keeps what it held.
+TEST_F(MgbTest, WideRowFailingLateKeepsWhatDecoded) {
+  Bytes packets;
+  Bytes decoded;
+  for (int k = 0; k < 15; ++k) {
+    const uint8_t v = static_cast<uint8_t>(k + 1);
+    packets = packets + Bytes{0x80 | 30, v, 10};
+    decoded.insert(decoded.end(), 30, v);
+    for (int i = 0; i < 10; ++i) {
+      packets.push_back(static_cast<uint8_t>(100 + k * 10 + i));
+      decoded.push_back(static_cast<uint8_t>(100 + k * 10 + i));
+    }
+  }
+  struct Case {
+    const char* name;
+    Bytes last;       // the packet bytes after the 600 decoded bytes
+    uint32_t missing; // row length bytes beyond the file's end
+    Bytes kept;       // what of the last packet is stored
+  };
+  const Case cases[] = {
+      {"LiteralPastTheRow", {20, 1, 2, 3, 4, 5}, 0, {}},
+      {"RunValuePastTheRow", {0x85}, 0, {}},
+      {"FileEndsInsideALiteral", {20, 1, 2, 3, 4, 5}, 15, {1, 2, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill_banks(0x5A);
+    const size_t length = packets.size() + c.last.size() + c.missing;
+    const Bytes file = mgb_header(1, 4096, 1) +
+                       Bytes{static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)} +
+                       packets + c.last;
+    EXPECT_EQ(load_picture(write("F.MGB", file).c_str()), -1 - static_cast<int32_t>(file.size()));
+    Bytes expected = decoded + c.kept;
+    expected.resize(1024, 0x5A);
+    EXPECT_EQ(Bytes(row_of(0), row_of(0) + 1024), expected);
+  }
+}
+
 // Raw rows among run-length rows of a picture wider than the store keeps:
 // each stores 1024 bytes and passes over the other 226.
 TEST_F(MgbTest, RawRowsAmongCodedRowsPassOverTheirRest) {
