@@ -139,13 +139,15 @@ uint32_t convert_24_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups) {
 }
 #endif
 
-// 8 bits: the level of each palette index. Four 16-entry tables
-// (tables->fields, row_tables) are looked up by the index's bits 0-3: a
-// lookup gives 0 where bit 7 is set, so those of tables 0 and 1 by the
-// index and of tables 2 and 3 by the index with bit 7 flipped, or-ed,
-// choose by bit 7. Bit 6 then chooses between the two bytes, and bits 5
-// and 4 which two-bit field of the chosen byte is the level: each a byte
-// blend on the sign of the index doubled once, twice or three times.
+// 8 bits: the level (0-3) of each palette index, from four 16-entry
+// tables (tables->fields, see row_tables) looked up by the index's bits
+// 0-3. A lookup gives 0 where the index's bit 7 is set, so tables 0 and 1
+// looked up by the index and 2 and 3 by the index with bit 7 flipped,
+// or-ed in pairs, hold the two bytes of the index's half. Bit 6 chooses
+// one of them, and bits 5 and 4 which two-bit field of it is the level:
+// each choice a byte blend on the sign of the index doubled once, twice
+// or three times (bit 6, 5 or 4 moved to bit 7). About 16 operations a
+// vector.
 HWY_INLINE V8 levels_of_indices(V8 index, const V8 (&fields)[4]) {
   const D8 d8;
   const hn::Repartition<int8_t, D8> di8;
@@ -170,13 +172,14 @@ HWY_INLINE V8 levels_of_indices(V8 index, const V8 (&fields)[4]) {
   return hn::And(chosen, hn::Set(d8, 3));
 }
 
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+// Packs the levels of four vectors into Lanes store bytes: a multiply-add
+// of unsigned bytes by 1 and 4 gives each pair's four bits, one of 16-bit
+// lanes by 1 and 16 each group's byte in a 32-bit lane, and two packs
+// narrow them. With AVX2 the packs work within each 128-bit half, so a
+// permutation then puts the eight runs of four bytes in order.
+HWY_INLINE void store_packed4_x4(const V8 (&levels)[4], uint8_t* dst) {
 #if HWY_TARGET == HWY_AVX2
-// Packs the levels of four vectors (128 pixels) into 32 store bytes: a
-// multiply-add of unsigned bytes by 1 and 4 gives each pair's four bits,
-// one of 16-bit lanes by 1 and 16 each group's byte in a 32-bit lane;
-// two packs narrow them, interleaved by 128-bit lane, and a permutation
-// puts the eight runs of four bytes in order.
-HWY_INLINE void store_packed4_x4_avx2(const V8 (&levels)[4], uint8_t* dst) {
   const __m256i pair_weights = _mm256_set1_epi16(0x0401);
   const __m256i quad_weights = _mm256_set1_epi32(0x00100001);
   __m256i bytes[4];
@@ -187,11 +190,22 @@ HWY_INLINE void store_packed4_x4_avx2(const V8 (&levels)[4], uint8_t* dst) {
                                              _mm256_packus_epi32(bytes[2], bytes[3]));
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permutevar8x32_epi32(packed, order));
+#else
+  const __m128i pair_weights = _mm_set1_epi16(0x0401);
+  const __m128i quad_weights = _mm_set1_epi32(0x00100001);
+  __m128i bytes[4];
+  for (int v = 0; v < 4; ++v) {
+    bytes[v] = _mm_madd_epi16(_mm_maddubs_epi16(levels[v].raw, pair_weights), quad_weights);
+  }
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(dst),
+      _mm_packus_epi16(_mm_packus_epi32(bytes[0], bytes[1]), _mm_packus_epi32(bytes[2], bytes[3])));
+#endif
 }
 #endif
 
-// 8 bits: Lanes indices a step (four vectors a step with AVX2 while the
-// row has them), each level through levels_of_indices.
+// 8 bits: Lanes indices a step (four vectors a step on x86 while the row
+// has them), each level through levels_of_indices.
 uint32_t convert_8_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups,
                            const row_tables* tables) {
   const D8 d8;
@@ -202,13 +216,13 @@ uint32_t convert_8_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups,
                         hn::LoadDup128(d8, tables->fields + 48)};
   const uint32_t step = static_cast<uint32_t>(lanes / 4);
   uint32_t done = 0;
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
   for (; done + 4 * step <= groups; done += 4 * step, src += 4 * lanes, dst += 4 * step) {
     const V8 levels[4] = {levels_of_indices(hn::LoadU(d8, src), fields),
                           levels_of_indices(hn::LoadU(d8, src + lanes), fields),
                           levels_of_indices(hn::LoadU(d8, src + 2 * lanes), fields),
                           levels_of_indices(hn::LoadU(d8, src + 3 * lanes), fields)};
-    store_packed4_x4_avx2(levels, dst);
+    store_packed4_x4(levels, dst);
   }
 #endif
   for (; done + step <= groups; done += step, src += lanes, dst += step) {
