@@ -118,15 +118,13 @@ void make_row_tables(uint16_t bits, const uint8_t* map, row_tables* tables) {
     for (uint32_t i = 0; i < 16; ++i)
       tables->nibbles[i] = static_cast<uint8_t>(nibble_expand[i] ^ flip);
   } else if (bits == 8) {
-    for (uint32_t k = 0; k < 32; ++k) {
-      uint32_t low = 0;
-      uint32_t high = 0;
-      for (uint32_t j = 0; j < 8; ++j) {
-        low |= (map[8 * k + j] & 1u) << j;
-        high |= ((map[8 * k + j] >> 1) & 1u) << j;
-      }
-      tables->plane_low[k] = static_cast<uint8_t>(low);
-      tables->plane_high[k] = static_cast<uint8_t>(high);
+    for (uint32_t e = 0; e < 64; ++e) {
+      const uint32_t g = e / 16;
+      const uint32_t n = e % 16;
+      uint32_t entry = 0;
+      for (uint32_t k = 0; k < 4; ++k)
+        entry |= (map[64 * g + 16 * k + n] & 3u) << (2 * k);
+      tables->fields[e] = static_cast<uint8_t>(entry);
     }
   }
 }

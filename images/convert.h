@@ -8,15 +8,15 @@
 
 // Tables a load derives once from the grey map for its rows.
 struct row_tables {
-  const uint8_t* map;     // the grey map: level of each palette index (8-bit)
-  bool plain_levels;      // every map entry is 0-3; the vector forms need it at 4 and 8 bits
-  uint8_t pairs[256];     // 4-bit: both levels of a byte, high nibble in bits 0-1
-  uint16_t expand[256];   // 1-bit: the two store bytes of a byte, left one low
-  uint8_t levels[16];     // 4-bit: level of each index
-  uint8_t levels_up[16];  // 4-bit: level of each index, shifted up two bits
-  uint8_t nibbles[16];    // 1-bit: store byte of four pixels, flipped as needed
-  uint8_t plane_low[32];  // 8-bit: bit 0 of each index's level, eight indices a byte
-  uint8_t plane_high[32]; // 8-bit: bit 1 of each index's level, eight indices a byte
+  const uint8_t* map;    // the grey map: level of each palette index (8-bit)
+  bool plain_levels;     // every map entry is 0-3; the vector forms need it at 4 and 8 bits
+  uint8_t pairs[256];    // 4-bit: both levels of a byte, high nibble in bits 0-1
+  uint16_t expand[256];  // 1-bit: the two store bytes of a byte, left one low
+  uint8_t levels[16];    // 4-bit: level of each index
+  uint8_t levels_up[16]; // 4-bit: level of each index, shifted up two bits
+  uint8_t nibbles[16];   // 1-bit: store byte of four pixels, flipped as needed
+  uint8_t fields[64];    // 8-bit: entry 16 g + n holds in bits 2k-2k+1 the level of
+                         // index 64 g + 16 k + n (k = 0-3)
 };
 
 // Source bytes of one group (converted together) at `bits` bits: 1 for

@@ -139,40 +139,94 @@ uint32_t convert_24_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups) {
 }
 #endif
 
-// 8 bits: Lanes indices a step. A level's two bits come from two 256-bit
-// sets (tables->plane_low and plane_high): byte index div 8 of the set,
-// bit index mod 8 of that byte, looked up 16 bytes at a time.
+// 8 bits: the level (0-3) of each palette index, from four 16-entry
+// tables (tables->fields, see row_tables) looked up by the index's bits
+// 0-3. A lookup gives 0 where the index's bit 7 is set, so tables 0 and 1
+// looked up by the index and 2 and 3 by the index with bit 7 flipped,
+// or-ed in pairs, hold the two bytes of the index's half. Bit 6 chooses
+// one of them, and bits 5 and 4 which two-bit field of it is the level:
+// each choice a byte blend on the sign of the index doubled once, twice
+// or three times (bit 6, 5 or 4 moved to bit 7). About 16 operations a
+// vector.
+HWY_INLINE V8 levels_of_indices(V8 index, const V8 (&fields)[4]) {
+  const D8 d8;
+  const hn::Repartition<int8_t, D8> di8;
+  const hn::Repartition<uint16_t, D8> d16;
+  const V8 flipped = hn::Xor(index, hn::Set(d8, 0x80));
+  const V8 even = hn::Or(hn::TableLookupBytesOr0(fields[0], index),
+                         hn::TableLookupBytesOr0(fields[2], flipped));
+  const V8 odd = hn::Or(hn::TableLookupBytesOr0(fields[1], index),
+                        hn::TableLookupBytesOr0(fields[3], flipped));
+  const V8 bit_6 = hn::Add(index, index);
+  const V8 bit_5 = hn::Add(bit_6, bit_6);
+  const V8 bit_4 = hn::Add(bit_5, bit_5);
+  const auto choose = [&](V8 sign, V8 yes, V8 no) {
+    return hn::BitCast(d8, hn::IfNegativeThenElse(hn::BitCast(di8, sign), hn::BitCast(di8, yes),
+                                                  hn::BitCast(di8, no)));
+  };
+  V8 chosen = choose(bit_6, odd, even);
+  // Shifted in 16-bit lanes: a byte's own bits stay in its low four, and
+  // what comes down from the byte above is masked off at the end.
+  chosen = choose(bit_5, hn::BitCast(d8, hn::ShiftRight<4>(hn::BitCast(d16, chosen))), chosen);
+  chosen = choose(bit_4, hn::BitCast(d8, hn::ShiftRight<2>(hn::BitCast(d16, chosen))), chosen);
+  return hn::And(chosen, hn::Set(d8, 3));
+}
+
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+// Packs the levels of four vectors into Lanes store bytes: a multiply-add
+// of unsigned bytes by 1 and 4 gives each pair's four bits, one of 16-bit
+// lanes by 1 and 16 each group's byte in a 32-bit lane, and two packs
+// narrow them. With AVX2 the packs work within each 128-bit half, so a
+// permutation then puts the eight runs of four bytes in order.
+HWY_INLINE void store_packed4_x4(const V8 (&levels)[4], uint8_t* dst) {
+#if HWY_TARGET == HWY_AVX2
+  const __m256i pair_weights = _mm256_set1_epi16(0x0401);
+  const __m256i quad_weights = _mm256_set1_epi32(0x00100001);
+  __m256i bytes[4];
+  for (int v = 0; v < 4; ++v) {
+    bytes[v] = _mm256_madd_epi16(_mm256_maddubs_epi16(levels[v].raw, pair_weights), quad_weights);
+  }
+  const __m256i packed = _mm256_packus_epi16(_mm256_packus_epi32(bytes[0], bytes[1]),
+                                             _mm256_packus_epi32(bytes[2], bytes[3]));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permutevar8x32_epi32(packed, order));
+#else
+  const __m128i pair_weights = _mm_set1_epi16(0x0401);
+  const __m128i quad_weights = _mm_set1_epi32(0x00100001);
+  __m128i bytes[4];
+  for (int v = 0; v < 4; ++v) {
+    bytes[v] = _mm_madd_epi16(_mm_maddubs_epi16(levels[v].raw, pair_weights), quad_weights);
+  }
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(dst),
+      _mm_packus_epi16(_mm_packus_epi32(bytes[0], bytes[1]), _mm_packus_epi32(bytes[2], bytes[3])));
+#endif
+}
+#endif
+
+// 8 bits: Lanes indices a step (four vectors a step on x86 while the row
+// has them), each level through levels_of_indices.
 uint32_t convert_8_vectors(const uint8_t* src, uint8_t* dst, uint32_t groups,
                            const row_tables* tables) {
   const D8 d8;
   const size_t lanes = hn::Lanes(d8);
   if (lanes < MIN_LANES || !tables->plain_levels) return 0;
-  alignas(16) static constexpr uint8_t bit_of[16] = {1, 2, 4, 8, 16, 32, 64, 128,
-                                                     1, 2, 4, 8, 16, 32, 64, 128};
-  const auto bits = hn::LoadDup128(d8, bit_of);
-  const auto low_0 = hn::LoadDup128(d8, tables->plane_low);
-  const auto low_1 = hn::LoadDup128(d8, tables->plane_low + 16);
-  const auto high_0 = hn::LoadDup128(d8, tables->plane_high);
-  const auto high_1 = hn::LoadDup128(d8, tables->plane_high + 16);
-  const auto fifteen = hn::Set(d8, 15);
-  const auto seven = hn::Set(d8, 7);
-  const auto top = hn::Set(d8, 0x80);
-  const auto one = hn::Set(d8, 1);
-  const auto two = hn::Set(d8, 2);
+  const V8 fields[4] = {hn::LoadDup128(d8, tables->fields), hn::LoadDup128(d8, tables->fields + 16),
+                        hn::LoadDup128(d8, tables->fields + 32),
+                        hn::LoadDup128(d8, tables->fields + 48)};
   const uint32_t step = static_cast<uint32_t>(lanes / 4);
   uint32_t done = 0;
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4
+  for (; done + 4 * step <= groups; done += 4 * step, src += 4 * lanes, dst += 4 * step) {
+    const V8 levels[4] = {levels_of_indices(hn::LoadU(d8, src), fields),
+                          levels_of_indices(hn::LoadU(d8, src + lanes), fields),
+                          levels_of_indices(hn::LoadU(d8, src + 2 * lanes), fields),
+                          levels_of_indices(hn::LoadU(d8, src + 3 * lanes), fields)};
+    store_packed4_x4(levels, dst);
+  }
+#endif
   for (; done + step <= groups; done += step, src += lanes, dst += step) {
-    const V8 index = hn::LoadU(d8, src);
-    const V8 byte = hn::And(hn::ShiftRight<3>(index), fifteen);
-    const auto upper = hn::Eq(hn::And(index, top), top); // byte 16-31 of the set
-    const V8 bit = hn::TableLookupBytes(bits, hn::And(index, seven));
-    const V8 low =
-        hn::IfThenElse(upper, hn::TableLookupBytes(low_1, byte), hn::TableLookupBytes(low_0, byte));
-    const V8 high = hn::IfThenElse(upper, hn::TableLookupBytes(high_1, byte),
-                                   hn::TableLookupBytes(high_0, byte));
-    const V8 level = hn::Or(hn::IfThenElseZero(hn::Eq(hn::And(low, bit), bit), one),
-                            hn::IfThenElseZero(hn::Eq(hn::And(high, bit), bit), two));
-    store_packed4(level, dst);
+    store_packed4(levels_of_indices(hn::LoadU(d8, src), fields), dst);
   }
   return done;
 }
