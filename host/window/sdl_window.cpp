@@ -159,14 +159,10 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
   SDL_StopTextInput();
 
   // Sound is welcome but not needed: without it tones are only traced.
-  // The device itself is opened at the first tone and closed after a
-  // silence, so a movie without tones keeps no audio thread awake.
-  w->audio_ = SdlSubsystem::start(SDL_INIT_AUDIO, &why);
-  quiet_libraries(); // SDL may have loaded the audio library only now
-  if (w->audio_)
-    w->tones_ = std::make_unique<TonePlayer>(audio_rate);
-  else
-    std::cerr << "vistrell: no sound device found; tones are not played\n";
+  // SDL's audio (its subsystem, whose device watcher wakes every second,
+  // and the device) starts at the first tone and stops after a silence,
+  // so a movie without tones keeps no audio thread awake.
+  w->tones_ = std::make_unique<TonePlayer>(audio_rate);
   w->force_present_ = true;
   return w;
 }
@@ -385,7 +381,24 @@ bool WindowFrontend::wait(std::optional<uint64_t> timeout_ms, InputSink& sink) {
 
 // ---------------------------------------------------------------- pump
 
+namespace {
+// The one line of a window without sound, with SDL's reason.
+void no_sound(const std::string& why) {
+  std::cerr << "vistrell: no sound device found; tones are not played (" << why << ")\n";
+}
+} // namespace
+
 bool WindowFrontend::open_audio_device() {
+  if (!audio_) {
+    std::string why;
+    audio_ = SdlSubsystem::start(SDL_INIT_AUDIO, &why);
+    quiet_libraries(); // SDL may have loaded the audio library only now
+    if (!audio_) {
+      no_sound(why);
+      tones_.reset();
+      return false;
+    }
+  }
   SDL_AudioSpec want{};
   want.freq = audio_rate;
   want.format = AUDIO_S16SYS;
@@ -396,7 +409,7 @@ bool WindowFrontend::open_audio_device() {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    std::cerr << "window: no sound (" << SDL_GetError() << ")\n";
+    no_sound(SDL_GetError());
     tones_.reset();
     audio_.reset();
     return false;
@@ -419,6 +432,7 @@ std::optional<uint64_t> WindowFrontend::close_audio_when_silent(uint64_t now) {
   if (silent_since_ms_ == 0) silent_since_ms_ = std::max<uint64_t>(now, 1);
   if (now - std::min(now, silent_since_ms_) >= silence_ms) {
     audio_device_.reset();
+    audio_.reset();
     silent_since_ms_ = 0;
     return std::nullopt;
   }

@@ -58,7 +58,8 @@ public:
   uint64_t presented_frames() const { return presented_frames_; }
   int scale() const { return scale_; }
   uint64_t frame_interval_ms() const { return frame_ms_; }
-  // Whether the audio device is open (only while tones play, and a moment after).
+  // Whether the audio device is open (only while tones play, and a moment
+  // after); SDL's audio runs exactly as long.
   bool audio_device_open() const { return audio_device_ != nullptr; }
   std::string title() const;
   // The last snapshot written by F12 (empty before one).
@@ -109,11 +110,11 @@ private:
   // when one was handled that delivered input.
   bool wait(std::optional<uint64_t> timeout_ms, InputSink& sink);
 
-  // Opens the audio device for a tone; false (and no sound from now on)
-  // when it cannot be opened.
+  // Starts SDL's audio and opens the device for a tone; false (and no
+  // sound from now on) when either cannot be had.
   bool open_audio_device();
-  // Closes the device once the tones have been silent for a while; the
-  // time pump should look again while it is open.
+  // Closes the device and stops SDL's audio once the tones have been
+  // silent for a while; the time pump should look again while it is open.
   std::optional<uint64_t> close_audio_when_silent(uint64_t now);
 
   const uint8_t* shown_screen() const;

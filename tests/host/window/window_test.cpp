@@ -363,6 +363,22 @@ TEST_F(WindowTest, TonesQueueWithoutBlocking) {
   EXPECT_EQ(machine->shell().tones().size(), 40u);
 }
 
+// SDL's audio (its device watcher wakes every second) runs only from a
+// tone until a silence after it, and starts again for the next tone.
+TEST_F(WindowTest, SoundRunsOnlyFromAToneUntilASilence) {
+  open(scaled(1));
+  ASSERT_NE(vistrell::test::create_test_window(*machine, test_proc), 0);
+  vistrell::test::run_loop_for(*machine, 20);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  for (int burst = 0; burst < 2; ++burst) {
+    shell_tone(440, 2);
+    EXPECT_TRUE(window->audio_device_open()) << burst;
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << burst;
+    run_until([&] { return !window->audio_device_open(); });
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << burst;
+  }
+}
+
 TEST_F(WindowTest, KeyOverlayShowsOverThePanelUntilTheNextKey) {
   std::string why;
   if (!TextRenderer::open(&why)) GTEST_SKIP() << "no font: " << why;
