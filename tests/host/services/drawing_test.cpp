@@ -2,7 +2,6 @@
 // library bitmaps and the blit.
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 
 #include "host/library/bitmap_library.h"
 #include "host/platform/screen_memory.h"
@@ -16,24 +15,6 @@ namespace vistrell::host::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of its own for one test, removed afterwards.
-class TempFolder {
-public:
-  TempFolder() {
-    std::random_device rd;
-    path_ = fs::temp_directory_path() / ("vistrell-shell-" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
 
 TEST(ShellDrawing, AttributeServicesReturnThePreviousWord) {
   auto m = make_machine();
@@ -180,18 +161,18 @@ protected:
       for (int x = 0; x < 6; ++x)
         a.set_pixel(x, y, static_cast<uint8_t>((x + y) % 4));
     std::string error;
-    ASSERT_TRUE(write_library(folder_.path() / "UNISHELL.DLL", {a}, &error)) << error;
+    ASSERT_TRUE(write_library(folder_.root() / "UNISHELL.DLL", {a}, &error)) << error;
     bitmap_ = a;
   }
 
   std::unique_ptr<Machine> machine(char letter) {
     MachineOptions o;
-    o.drives[letter] = folder_.path();
+    o.drives[letter] = folder_.root();
     o.builtin_library = false;
     return make_machine(std::move(o));
   }
 
-  TempFolder folder_;
+  vistrell::test::TempDrives folder_{"vistrell-shell"};
   LibraryBitmap bitmap_;
 };
 
