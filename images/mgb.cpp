@@ -24,24 +24,21 @@ bool skip_forward(dos_file* file, int64_t bytes) {
   return file_seek(file, static_cast<int32_t>(bytes), FILE_SEEK_CUR) == 0;
 }
 
-// Reads a little-endian field of `bytes` bytes; false on a short read.
-bool read_field(dos_file* file, uint8_t* field, uint32_t bytes) {
-  return file_read(field, bytes, file) == bytes;
-}
-
 enum : uint32_t {
   MAX_USED_BYTES = 1024, // whole bytes of a stored row of 4096 pixels
   OVER_COPY = 64,        // fixed size of the moves that decode a packet
   SHORT_COPY = 16,       // first move of a literal; most are no longer
   RUN_COPY = 48,         // first move of a run; most are no longer
   WINDOW_BYTES = 131072, // refills of 96 KiB or more; the longest row with its length is 32 KiB
+  FIRST_REFILL = 65536,  // the header's refill: a tall raw picture's bottom rows are passed over
   PAGE_BYTES = 4096      // refills land at their file offset's place in a page (see window_take)
 };
 
-// Run-length rows are taken from a window of the file read in large
-// requests: some 1000 short requests a picture cost more than the bytes,
-// and a request larger than the file layer's own buffer goes straight
-// into the window instead of through that buffer.
+// The whole file, header and rows, is taken from a window of it read in
+// large requests: some 1000 short requests a picture cost more than the
+// bytes, and a request larger than the file layer's own buffer goes
+// straight into the window instead of through that buffer (the header
+// read on its own would first fill that buffer, to be copied again).
 // Every take from the window behaves as the file read it stands for (a
 // short take only at the end of the file); the file itself is ahead of the
 // window's unread bytes until window_settle puts it back where those reads
@@ -52,6 +49,7 @@ alignas(PAGE_BYTES) uint8_t window[PAGE_BYTES + WINDOW_BYTES + OVER_COPY];
 uint32_t window_next;   // first unread byte of the window
 uint32_t window_filled; // end of the file's bytes in the window
 uint32_t window_page;   // file offset of the byte after them, mod PAGE_BYTES
+uint32_t window_limit;  // most bytes a refill asks for: FIRST_REFILL, then WINDOW_BYTES
 dos_file* window_file;
 
 // Starts taking from `file` at its present position.
@@ -59,6 +57,7 @@ void window_open(dos_file* file) {
   window_file = file;
   window_next = 0;
   window_filled = 0;
+  window_limit = FIRST_REFILL;
   const int32_t at = file_tell(file);
   window_page = at > 0 ? static_cast<uint32_t>(at) % PAGE_BYTES : 0u;
 }
@@ -75,7 +74,12 @@ uint32_t window_take(uint32_t bytes, const uint8_t** data) {
     const uint32_t start = (window_page + PAGE_BYTES - there % PAGE_BYTES) % PAGE_BYTES;
     std::memmove(window + start, window + window_next, there);
     window_next = start;
-    const uint32_t got = file_read(window + start + there, WINDOW_BYTES - there, window_file);
+    // Never fewer than the take needs: it asks for at most a quarter of
+    // the window, and the limit is half of it or more.
+    const uint32_t room = WINDOW_BYTES - there;
+    const uint32_t asked = room < window_limit ? room : window_limit;
+    const uint32_t got = file_read(window + start + there, asked, window_file);
+    window_limit = WINDOW_BYTES;
     window_filled = start + there + got;
     window_page = (window_page + got) % PAGE_BYTES;
     there += got;
@@ -346,26 +350,43 @@ bool read_run_rows(uint16_t height, uint32_t raw_size, uint32_t used, uint32_t c
   return true;
 }
 
-} // namespace
+// The rows of a raw picture of `height` rows in the file, `raw_size`
+// bytes each, into a store that keeps `capacity` rows of `used` bytes;
+// sets image_height before the first stored row.
+bool read_raw_rows(uint16_t height, uint32_t raw_size, uint32_t used, uint32_t capacity,
+                   int16_t units) {
+  if (height > capacity) {
+    // The file's first rows are the picture's bottom: pass them over.
+    const uint32_t passed = (uint32_t{height} - capacity) * raw_size;
+    if (!window_skip(passed)) return false;
+    height = static_cast<uint16_t>(capacity);
+  }
+  image_height = height;
+  for (int32_t r = int32_t{height} - 1; r >= 0; --r) {
+    const uint8_t* data = nullptr;
+    const uint32_t got = window_take(used, &data);
+    std::memcpy(stored_row_address(r, units), data, got);
+    if (got != used) return false;
+    if (!window_skip(raw_size - used)) return false;
+  }
+  return true;
+}
 
-// Reads an open MGB file from its first byte into the store: header, then
-// the top rows that fit (bottom row first in the file), each cut at 4096
-// pixels. Sets image_width once the header is accepted and image_height
-// before the first row. 0 when every stored row was read, -1 otherwise,
-// with load_refusal set to why.
-int16_t read_mgb(dos_file* file) {
-  uint8_t field[4];
+// The header and the rows of an MGB file taken from the window: see
+// read_mgb.
+bool read_mgb_from_window() {
+  const uint8_t* field = nullptr; // valid until the next take
   load_refusal = REFUSED_MGB_HEADER_CUT;
-  if (!read_field(file, field, 4)) return -1;
+  if (window_take(4, &field) != 4) return false;
   const uint8_t coding = field[0]; // the upper three bytes are not examined
-  if (!read_field(file, field, 4)) return -1;
+  if (window_take(4, &field) != 4) return false;
   const uint16_t width = read_le16(field);
-  if (!read_field(file, field, 4)) return -1;
-  uint16_t height = read_le16(field);
+  if (window_take(4, &field) != 4) return false;
+  const uint16_t height = read_le16(field);
   load_refusal = REFUSED_MGB_CODING;
-  if (coding != CODING_RAW && coding != CODING_RUNS) return -1;
+  if (coding != CODING_RAW && coding != CODING_RUNS) return false;
   load_refusal = REFUSED_MGB_NO_PIXELS;
-  if (width == 0 || height == 0) return -1;
+  if (width == 0 || height == 0) return false;
   // Every later failure is a file that ends before its last stored row,
   // unless a row's length or packets say otherwise.
   load_refusal = REFUSED_MGB_TRUNCATED;
@@ -377,28 +398,24 @@ int16_t read_mgb(dos_file* file) {
 
   const uint32_t used = stored / 4;
   const uint32_t raw_size = (uint32_t{width} + 3) / 4;
-  const uint32_t rest = raw_size - used;
-
   const uint32_t capacity = 4 * static_cast<uint32_t>(rows_per_bank_of(units));
-  if (coding == CODING_RUNS) {
-    window_open(file);
-    const bool ok = read_run_rows(height, raw_size, used, capacity, units);
-    window_settle();
-    if (!ok) return -1;
-    load_refusal = REFUSED_NOTHING;
-    return 0;
-  }
-  if (height > capacity) {
-    // The file's first rows are the picture's bottom: pass them over.
-    if (!skip_forward(file, int64_t{height - capacity} * raw_size)) return -1;
-    height = static_cast<uint16_t>(capacity);
-  }
-  image_height = height;
+  const bool ok = coding == CODING_RUNS ? read_run_rows(height, raw_size, used, capacity, units)
+                                        : read_raw_rows(height, raw_size, used, capacity, units);
+  if (ok) load_refusal = REFUSED_NOTHING;
+  return ok;
+}
 
-  for (int32_t r = int32_t{height} - 1; r >= 0; --r) {
-    if (file_read(stored_row_address(r, units), used, file) != used) return -1;
-    if (!skip_forward(file, rest)) return -1;
-  }
-  load_refusal = REFUSED_NOTHING;
-  return 0;
+} // namespace
+
+// Reads an open MGB file from its first byte into the store: header, then
+// the top rows that fit (bottom row first in the file), each cut at 4096
+// pixels. Sets image_width once the header is accepted and image_height
+// before the first row. 0 when every stored row was read, -1 otherwise,
+// with load_refusal set to why; the file is left where reading it
+// field by field and row by row would have stopped.
+int16_t read_mgb(dos_file* file) {
+  window_open(file);
+  const bool ok = read_mgb_from_window();
+  window_settle();
+  return ok ? 0 : -1;
 }

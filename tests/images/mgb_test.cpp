@@ -189,6 +189,21 @@ TEST_F(MgbTest, RawFileEndingEarlyReportsItsSize) {
 }
 
 // Without a store every row is passed over and nothing is written.
+// A tall raw picture cut short, inside the bottom rows that are passed
+// over or inside a kept row, fails at the file's end; image_height is set
+// only once the pass-over is done.
+TEST_F(MgbTest, TallRawFileCutShortFailsAtItsEnd) {
+  const Bytes whole = mgb_header(0, 640, 2000) + Bytes(160 * 2000, 0x1B);
+  for (const size_t rows : {size_t{500}, size_t{1500}}) {
+    SCOPED_TRACE(rows);
+    image_height = 7;
+    const Bytes file(whole.begin(),
+                     whole.begin() + static_cast<std::ptrdiff_t>(12 + 160 * rows + 9));
+    EXPECT_EQ(load_picture(write("TC.MGB", file).c_str()), -1 - static_cast<int32_t>(file.size()));
+    EXPECT_EQ(image_height, rows > 2000 - 1008 ? 1008 : 7);
+  }
+}
+
 TEST_F(MgbTest, NoStoreLoadsAnEmptyPicture) {
   start(256);
   ASSERT_EQ(bank_rows, 0);
