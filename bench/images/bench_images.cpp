@@ -1,9 +1,10 @@
 // Speed of the picture path: load_picture of 640 x 240 and 4096 x 1008
 // pictures (BMP at 1, 4, 8 and 24 bits, MGB raw and run-length) beside the
 // floor of reading the bytes the load needs, the 24-bit load beside a
-// hand-written AVX2 peer, and draw_viewport of a 4096-wide picture beside
-// a plain copy of the same 240 rows of 160 bytes. Prints the build type,
-// the CPU and the median ratios last.
+// hand-written AVX2 peer, the run-length MGB load beside a peer that
+// decodes straight into the store, and draw_viewport of a 4096-wide
+// picture beside a plain copy of the same 240 rows of 160 bytes. Prints
+// the build type, the CPU and the median ratios last.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/images/peer_avx2.h"
+#include "bench/images/peer_runs.h"
 #include "device/platform.h"
 #include "display/screen.h"
 #include "host/platform/handheld_platform.h"
@@ -176,8 +178,10 @@ void load(benchmark::State& state, const std::string& name) {
 
 void peer(benchmark::State& state, const std::string& name) {
   const std::string& path = world().paths.at(name);
+  const bool runs = name.rfind("RLE", 0) == 0;
   for (auto _ : state) {
-    if (!peer_load_bmp24(path.c_str())) state.SkipWithError("peer load failed");
+    if (!(runs ? peer_load_runs(path.c_str()) : peer_load_bmp24(path.c_str())))
+      state.SkipWithError("peer load failed");
     benchmark::DoNotOptimize(banks[0][0]);
   }
 }
@@ -265,7 +269,7 @@ struct Pair {
   const char* label;
   const char* work;
   const char* floor;
-  double goal;
+  double goal; // 0: shown for comparison, no goal
 };
 
 const Pair pairs[] = {
@@ -276,6 +280,7 @@ const Pair pairs[] = {
     {"  beside AVX2 peer", "load/B24_640.BMP", "peer/B24_640.BMP", 1.2},
     {"MGB raw 640x240", "load/RAW640.MGB", "read/RAW640.MGB", 2},
     {"MGB runs 640x240", "load/RLE640.MGB", "read/RLE640.MGB", 2},
+    {"  beside direct peer", "load/RLE640.MGB", "peer/RLE640.MGB", 0},
     {"BMP 1-bit 4096x1008", "load/B1_4096.BMP", "stored/B1_4096.BMP", 3},
     {"BMP 4-bit 4096x1008", "load/B4_4096.BMP", "stored/B4_4096.BMP", 3},
     {"BMP 8-bit 4096x1008", "load/B8_4096.BMP", "stored/B8_4096.BMP", 3},
@@ -283,6 +288,8 @@ const Pair pairs[] = {
     {"  beside AVX2 peer", "load/B24_4096.BMP", "peer/B24_4096.BMP", 1.2},
     {"MGB raw 4096x1008", "load/RAW4096.MGB", "stored/RAW4096.MGB", 2},
     {"MGB runs 4096x1008", "load/RLE4096.MGB", "read/RLE4096.MGB", 2},
+    {"  beside direct peer", "load/RLE4096.MGB", "peer/RLE4096.MGB", 0},
+    {"  the peer itself", "peer/RLE4096.MGB", "read/RLE4096.MGB", 0},
     {"viewport", "viewport/plain", "viewport/memcpy", 1.5},
     {"viewport wrapped", "viewport/wrap", "viewport/memcpy", 1.5},
 };
@@ -358,7 +365,7 @@ int main(int argc, char** argv) {
       all.push_back(benchmark::RegisterBenchmark(("stored/" + n).c_str(),
                                                  [n](benchmark::State& s) { stored_floor(s, n); }));
     }
-    if (n.rfind("B24", 0) == 0 && peer_avx2_available()) {
+    if ((n.rfind("B24", 0) == 0 && peer_avx2_available()) || n.rfind("RLE", 0) == 0) {
       all.push_back(benchmark::RegisterBenchmark(("peer/" + n).c_str(),
                                                  [n](benchmark::State& s) { peer(s, n); }));
     }
@@ -386,6 +393,12 @@ int main(int argc, char** argv) {
                          stored_after([](const char* p) { peer_load_bmp24(p); }, path);
     }
   }
+  bool same_runs = true;
+  for (const char* n : {"RLE640.MGB", "RLE4096.MGB"}) {
+    const std::string& path = world().paths.at(n);
+    same_runs = same_runs && stored_after([](const char* p) { load_picture(p); }, path) ==
+                                 stored_after([](const char* p) { peer_load_runs(p); }, path);
+  }
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -396,6 +409,7 @@ int main(int argc, char** argv) {
     std::printf("no AVX2: the peer is not run\n");
   else
     std::printf("AVX2 peer stores the same bytes: %s\n", same ? "yes" : "NO");
+  std::printf("run-length peer stores the same bytes: %s\n", same_runs ? "yes" : "NO");
   std::printf("median ratio to floor (goal)\n");
   for (const Pair& p : pairs) {
     const auto work = reporter.times.find(p.work);
@@ -403,9 +417,13 @@ int main(int argc, char** argv) {
     if (work == reporter.times.end() || floor == reporter.times.end() || floor->second <= 0)
       continue;
     const double ratio = work->second / floor->second;
-    std::printf("%-22s %6.2fx  (goal %.1fx) %s\n", p.label, ratio, p.goal,
-                ratio <= p.goal ? "ok" : "OVER");
+    if (p.goal > 0) {
+      std::printf("%-22s %6.2fx  (goal %.1fx) %s\n", p.label, ratio, p.goal,
+                  ratio <= p.goal ? "ok" : "OVER");
+    } else {
+      std::printf("%-22s %6.2fx  (no goal)\n", p.label, ratio);
+    }
   }
   benchmark::Shutdown();
-  return same ? 0 : 1;
+  return same && same_runs ? 0 : 1;
 }
