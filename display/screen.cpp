@@ -83,6 +83,17 @@ void move_rows(uint8_t* screen, const uint8_t* stored_row, int32_t stride, int16
     }
     return;
   }
+  if (piece_count == 2) {
+    // A wrapped row that crosses the picture's edge once: both pieces'
+    // places stay in registers.
+    const row_piece a = pieces[0];
+    const row_piece b = pieces[1];
+    for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
+      move_span(screen + a.to, stored_row + a.from, a.length);
+      move_span(screen + b.to, stored_row + b.from, b.length);
+    }
+    return;
+  }
   for (int16_t i = 0; i < count; ++i, screen += SCREEN_ROW_BYTES, stored_row += stride) {
     for (int16_t p = 0; p < piece_count; ++p) {
       move_span(screen + pieces[p].to, stored_row + pieces[p].from, pieces[p].length);
