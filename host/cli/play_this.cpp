@@ -53,15 +53,20 @@ bool is_picture_name(const fs::path& path) {
   return has_extension(path, {".BMP", ".MGB", ".PNG", ".JPG", ".JPEG", ".GIF", ".WEBP"});
 }
 
-// The entry of `folder` named `name` without regard to ASCII case (an
-// exact match first), as the drives match names.
+// The entry of `folder` named `name` without regard to ASCII case, as the
+// drives match names: the exact name first, else the first in byte order
+// of those that differ only in case (not the first the folder lists, which
+// depends on the file system).
 std::optional<fs::path> find_entry(const fs::path& folder, std::string_view name) {
   std::error_code ec;
   if (fs::exists(folder / std::string(name), ec)) return folder / std::string(name);
+  std::optional<std::string> best;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (ascii_iequal(entry.path().filename().string(), name)) return entry.path();
+    std::string candidate = entry.path().filename().string();
+    if (ascii_iequal(candidate, name) && (!best || candidate < *best)) best = std::move(candidate);
   }
-  return std::nullopt;
+  if (!best) return std::nullopt;
+  return folder / *best;
 }
 
 bool is_drive_folder(const fs::path& folder) {

@@ -159,6 +159,21 @@ TEST_F(PlayThis, DriveFolderAndScript) {
   EXPECT_EQ(level(r, "2"), 3);
 }
 
+// Names that differ only in case resolve as the drives resolve them, the
+// first in byte order: here only that one of eight spellings of DATA holds
+// the list, whatever order the folder lists them in.
+TEST_F(PlayThis, DriveFolderNamesInSeveralCasesResolveAsTheDrivesDo) {
+  const fs::path drive = root_ / "cases";
+  for (const char* spelling : {"data", "dAta", "daTa", "datA", "Data", "dATA", "DaTA", "DAtA"})
+    fs::create_directories(drive / spelling);
+  put_text(drive / "DAtA" / "VISTRELL" / "VISTRELL.TXT", {"D:\\DATA\\VISTRELL\\M\\M.TXT"});
+  put_text(drive / "DAtA" / "VISTRELL" / "M" / "M.TXT", {"P.MGB", "-k"});
+  put(drive / "DAtA" / "VISTRELL" / "M" / "P.MGB", solid(1));
+  const auto r = play({drive.string()}, {"3 CLOSE"}, {"2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(level(r, "2"), 1);
+}
+
 // Nothing to play: the places searched are named; pictures mapped as a
 // drive get the hint to play them as they are.
 TEST_F(PlayThis, NothingFoundIsSaidInPlainWords) {
