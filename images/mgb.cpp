@@ -313,6 +313,16 @@ bool pass_over(uint32_t bytes, row_length* next) {
   return next == nullptr || keep_length(next, got == wanted, data + bytes);
 }
 
+// Reads a raw row of `raw_size` bytes into `row`, which takes the first
+// `used` of them; the rest are passed over. A file that ends first fails,
+// with the bytes that were there in the row.
+bool read_raw_row(uint8_t* row, uint32_t used, uint32_t raw_size) {
+  const uint8_t* data = nullptr;
+  const uint32_t got = window_take(used, &data);
+  std::memcpy(row, data, got);
+  return got == used && window_skip(raw_size - used);
+}
+
 // The rows of a run-length picture of `height` rows in the file, `raw_size`
 // bytes each when not coded, into a store that keeps `capacity` rows of
 // `used` bytes; sets image_height before the first stored row.
@@ -338,11 +348,7 @@ bool read_run_rows(uint16_t height, uint32_t raw_size, uint32_t used, uint32_t c
     uint16_t length = 0;
     if (!take_length(&ahead, &length)) return false;
     if (length == 0) {
-      const uint8_t* data = nullptr;
-      const uint32_t got = window_take(used, &data);
-      std::memcpy(row, data, got);
-      if (got != used) return false;
-      if (!window_skip(raw_size - used)) return false;
+      if (!read_raw_row(row, used, raw_size)) return false;
     } else if (!read_packed_row(length, row, used, r > 0 ? &ahead : nullptr)) {
       return false;
     }
@@ -363,11 +369,7 @@ bool read_raw_rows(uint16_t height, uint32_t raw_size, uint32_t used, uint32_t c
   }
   image_height = height;
   for (int32_t r = int32_t{height} - 1; r >= 0; --r) {
-    const uint8_t* data = nullptr;
-    const uint32_t got = window_take(used, &data);
-    std::memcpy(stored_row_address(r, units), data, got);
-    if (got != used) return false;
-    if (!window_skip(raw_size - used)) return false;
+    if (!read_raw_row(stored_row_address(r, units), used, raw_size)) return false;
   }
   return true;
 }

@@ -344,6 +344,17 @@ template <typename Loader> Bytes stored_after(Loader loader, const std::string& 
   return bytes;
 }
 
+// True when `peer` leaves the store as load_picture does for each of the
+// files `names`.
+bool peer_stores_same(bool (*peer)(const char*), std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    const std::string& path = world().paths.at(n);
+    if (stored_after([](const char* p) { load_picture(p); }, path) != stored_after(peer, path))
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -385,20 +396,9 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
 
-  bool same = true;
-  if (peer_avx2_available()) {
-    for (const char* n : {"B24_640.BMP", "B24_4096.BMP"}) {
-      const std::string& path = world().paths.at(n);
-      same = same && stored_after([](const char* p) { load_picture(p); }, path) ==
-                         stored_after([](const char* p) { peer_load_bmp24(p); }, path);
-    }
-  }
-  bool same_runs = true;
-  for (const char* n : {"RLE640.MGB", "RLE4096.MGB"}) {
-    const std::string& path = world().paths.at(n);
-    same_runs = same_runs && stored_after([](const char* p) { load_picture(p); }, path) ==
-                                 stored_after([](const char* p) { peer_load_runs(p); }, path);
-  }
+  const bool same =
+      !peer_avx2_available() || peer_stores_same(peer_load_bmp24, {"B24_640.BMP", "B24_4096.BMP"});
+  const bool same_runs = peer_stores_same(peer_load_runs, {"RLE640.MGB", "RLE4096.MGB"});
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
