@@ -160,80 +160,53 @@ uint8_t decoded_row[MAX_USED_BYTES + OVER_COPY];
 // `packets`, readable OVER_COPY bytes further) into decoded_row, at most
 // `used` bytes; *filled gets the bytes decoded. A run is one move of
 // RUN_COPY bytes and more only when it is longer, a literal one move of
-// SHORT_COPY bytes and more only when it is longer, so the loop has few
-// branches on the count to guess wrong and few stores. False for a packet
-// that reaches past the row's length.
+// SHORT_COPY bytes and more only when it is longer: a move may write past
+// the packet's count (later packets write over it) and past the used
+// bytes (into the padding), so every packet of the row, the last ones
+// too, costs few branches to guess wrong and few stores. False for a
+// packet that reaches past the row's length.
 bool decode_whole_row(const uint8_t* packets, uint32_t length, uint32_t used, uint32_t* filled) {
   const uint8_t* in = packets;
   const uint8_t* const in_end = packets + length;
-  uint8_t* out = decoded_row;
-  uint8_t* const out_end = decoded_row + used;
-  // While a short literal fits in the bytes left and a block move in the
-  // room left, only the longer packets need their bounds looked at; one
-  // that does not fit is left to the loop below. Both bounds are addresses
-  // set once, so a packet costs one compare on each.
-  if (length > SHORT_COPY && used >= OVER_COPY) {
-    // A header before in_stop has a short literal's bytes after it in the
-    // row; a block move from out_stop or before stays in the used bytes.
-    const uint8_t* const in_stop = in_end - SHORT_COPY;
-    const uint8_t* const out_stop = out_end - OVER_COPY;
-    while (in < in_stop && out <= out_stop) {
-      const uint32_t header = *in;
-      if ((header & RUN_FLAG) != 0) {
-        const uint32_t count = header - RUN_FLAG;
-        const uint8_t value = in[1];
-        // A run that does not fit has its first move rewritten below.
-        std::memset(out, value, RUN_COPY);
-        if (count > RUN_COPY) {
-          if (count > OVER_COPY) {
-            if (count > static_cast<uint32_t>(out_end - out)) break;
-            std::memset(out + OVER_COPY, value, OVER_COPY);
-          }
-          std::memset(out + RUN_COPY, value, OVER_COPY - RUN_COPY);
-        }
-        in += 2;
-        out += count;
-      } else {
-        // Without the run flag the header is the count itself.
-        if (header > SHORT_COPY) {
-          if (header >= static_cast<uint32_t>(in_end - in) ||
-              header > static_cast<uint32_t>(out_end - out))
-            break;
-          std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
-          if (header > OVER_COPY) std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
-        }
-        std::memcpy(out, in + 1, SHORT_COPY);
-        in += 1 + header;
-        out += header;
-      }
-    }
-  }
+  uint32_t done = 0; // bytes the packets so far stand for; may pass used
   bool ok = true;
-  while (in < in_end && out < out_end) {
-    const uint32_t header = *in++;
-    const uint32_t count = header & COUNT_MASK;
-    const uint32_t room = static_cast<uint32_t>(out_end - out);
-    const uint32_t taken = count < room ? count : room;
+  while (in < in_end && done < used) {
+    const uint32_t header = *in;
+    uint8_t* const out = decoded_row + done;
+    // A second move of OVER_COPY bytes only while that many are left to
+    // fill: the padding takes one move past the used bytes, not two.
     if ((header & RUN_FLAG) != 0) {
-      if (in == in_end) {
-        ok = false;
+      const uint32_t count = header - RUN_FLAG;
+      if (in_end - in < 2) {
+        ok = false; // the run's value is not in the row
         break;
       }
-      const uint8_t value = *in++;
-      std::memset(out, value, OVER_COPY);
-      if (taken > OVER_COPY) std::memset(out + OVER_COPY, value, OVER_COPY);
+      const uint8_t value = in[1];
+      std::memset(out, value, RUN_COPY);
+      if (count > RUN_COPY) {
+        std::memset(out + RUN_COPY, value, OVER_COPY - RUN_COPY);
+        if (count > OVER_COPY && used - done > OVER_COPY)
+          std::memset(out + OVER_COPY, value, OVER_COPY);
+      }
+      in += 2;
+      done += count;
     } else {
-      if (count > static_cast<uint32_t>(in_end - in)) {
-        ok = false;
+      // Without the run flag the header is the count itself.
+      if (header >= static_cast<uint32_t>(in_end - in)) {
+        ok = false; // the literal's bytes reach past the row
         break;
       }
-      std::memcpy(out, in, OVER_COPY);
-      if (taken > OVER_COPY) std::memcpy(out + OVER_COPY, in + OVER_COPY, OVER_COPY);
-      in += count;
+      std::memcpy(out, in + 1, SHORT_COPY);
+      if (header > SHORT_COPY) {
+        std::memcpy(out + SHORT_COPY, in + 1 + SHORT_COPY, OVER_COPY - SHORT_COPY);
+        if (header > OVER_COPY && used - done > OVER_COPY)
+          std::memcpy(out + OVER_COPY, in + 1 + OVER_COPY, OVER_COPY);
+      }
+      in += 1 + header;
+      done += header;
     }
-    out += taken;
   }
-  *filled = static_cast<uint32_t>(out - decoded_row);
+  *filled = done < used ? done : used;
   return ok;
 }
 

@@ -2,7 +2,8 @@
 // pictures (BMP at 1, 4, 8 and 24 bits, MGB raw and run-length) beside the
 // floor of reading the bytes the load needs, the 24-bit load beside a
 // hand-written AVX2 peer, the run-length MGB load beside a peer that
-// decodes straight into the store, and draw_viewport of a 4096-wide
+// decodes straight into the store (and that peer's reading and walk of
+// the row lengths alone), and draw_viewport of a 4096-wide
 // picture beside a plain copy of the same 240 rows of 160 bytes. Prints
 // the build type, the CPU and the median ratios last.
 #include <algorithm>
@@ -186,6 +187,13 @@ void peer(benchmark::State& state, const std::string& name) {
   }
 }
 
+void walk(benchmark::State& state, const std::string& name) {
+  const std::string& path = world().paths.at(name);
+  for (auto _ : state) {
+    if (!peer_walk_runs(path.c_str())) state.SkipWithError("walk failed");
+  }
+}
+
 void read_floor(benchmark::State& state, const std::string& name) {
   const std::string& path = world().paths.at(name);
   uint8_t* buffer = floor_buffer();
@@ -290,6 +298,7 @@ const Pair pairs[] = {
     {"MGB runs 4096x1008", "load/RLE4096.MGB", "read/RLE4096.MGB", 2},
     {"  beside direct peer", "load/RLE4096.MGB", "peer/RLE4096.MGB", 0},
     {"  the peer itself", "peer/RLE4096.MGB", "read/RLE4096.MGB", 0},
+    {"  its reading and walk", "walk/RLE4096.MGB", "read/RLE4096.MGB", 0},
     {"viewport", "viewport/plain", "viewport/memcpy", 1.5},
     {"viewport wrapped", "viewport/wrap", "viewport/memcpy", 1.5},
 };
@@ -375,6 +384,10 @@ int main(int argc, char** argv) {
     if (n.find("4096") != std::string::npos && n.rfind("RLE", 0) != 0) {
       all.push_back(benchmark::RegisterBenchmark(("stored/" + n).c_str(),
                                                  [n](benchmark::State& s) { stored_floor(s, n); }));
+    }
+    if (n.rfind("RLE", 0) == 0) {
+      all.push_back(benchmark::RegisterBenchmark(("walk/" + n).c_str(),
+                                                 [n](benchmark::State& s) { walk(s, n); }));
     }
     if ((n.rfind("B24", 0) == 0 && peer_avx2_available()) || n.rfind("RLE", 0) == 0) {
       all.push_back(benchmark::RegisterBenchmark(("peer/" + n).c_str(),

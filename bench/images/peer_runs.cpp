@@ -72,18 +72,42 @@ bool decode_row(const uint8_t* in, uint32_t length, uint8_t* out, uint32_t used)
   return true;
 }
 
-} // namespace
-
-bool peer_load_runs(const char* path) {
+// Reads the whole file at `path` into file_buffer(): *size gets its
+// bytes, *width and *height the picture's. False for a file it cannot
+// read or that is no run-length picture with pixels.
+bool read_file(const char* path, uint32_t* size, uint16_t* width, uint16_t* height) {
   dos_file* file = file_open(path, "rb");
   if (file == nullptr) return false;
   uint8_t* const buffer = file_buffer();
-  const uint32_t size = file_read(buffer, FILE_BYTES, file);
+  *size = file_read(buffer, FILE_BYTES, file);
   file_close(file);
-  if (size < HEADER_BYTES || buffer[0] != 1) return false;
-  const uint16_t width = read_le16(buffer + 4);
-  const uint16_t height = read_le16(buffer + 8);
-  if (width == 0 || height == 0) return false;
+  if (*size < HEADER_BYTES || buffer[0] != 1) return false;
+  *width = read_le16(buffer + 4);
+  *height = read_le16(buffer + 8);
+  return *width != 0 && *height != 0;
+}
+
+// Walks `rows` row lengths from *at, which gets the offset after them.
+// False at a row length of 0 (raw rows are not the peer's) or a row past
+// the file's `size` bytes.
+bool walk_rows(uint32_t size, uint32_t rows, uint32_t* at) {
+  const uint8_t* const buffer = file_buffer();
+  for (uint32_t i = 0; i < rows; ++i) {
+    if (size - *at < 2) return false;
+    const uint16_t length = read_le16(buffer + *at);
+    if (length == 0 || size - *at - 2 < length) return false;
+    *at += 2u + length;
+  }
+  return true;
+}
+
+} // namespace
+
+bool peer_load_runs(const char* path) {
+  uint32_t size = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  if (!read_file(path, &size, &width, &height)) return false;
   const int16_t units = row_units_of(width);
   const uint32_t unit_pixels = uint32_t{static_cast<uint16_t>(units)} * ROW_UNIT_PIXELS;
   const uint32_t stored = width < unit_pixels ? width : unit_pixels;
@@ -93,20 +117,23 @@ bool peer_load_runs(const char* path) {
   image_width = static_cast<uint16_t>(stored);
   image_height = static_cast<uint16_t>(kept);
 
+  const uint8_t* const buffer = file_buffer();
   uint32_t at = HEADER_BYTES;
-  // Row lengths of 0 (raw rows) are not the peer's.
-  for (uint32_t i = kept; i < height; ++i) {
-    if (size - at < 2) return false;
-    const uint16_t length = read_le16(buffer + at);
-    if (length == 0 || size - at - 2 < length) return false;
-    at += 2u + length;
-  }
+  if (!walk_rows(size, height - kept, &at)) return false;
   for (int32_t r = static_cast<int32_t>(kept) - 1; r >= 0; --r) {
-    if (size - at < 2) return false;
-    const uint16_t length = read_le16(buffer + at);
-    if (length == 0 || size - at - 2 < length) return false;
-    if (!decode_row(buffer + at + 2, length, stored_row_address(r, units), used)) return false;
-    at += 2u + length;
+    const uint32_t row = at;
+    if (!walk_rows(size, 1, &at)) return false;
+    if (!decode_row(buffer + row + 2, at - row - 2, stored_row_address(r, units), used))
+      return false;
   }
   return true;
+}
+
+bool peer_walk_runs(const char* path) {
+  uint32_t size = 0;
+  uint16_t width = 0;
+  uint16_t height = 0;
+  if (!read_file(path, &size, &width, &height)) return false;
+  uint32_t at = HEADER_BYTES;
+  return walk_rows(size, height, &at);
 }

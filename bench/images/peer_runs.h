@@ -8,3 +8,8 @@
 // in the store, where the file is left), so it only bounds what the same
 // work can cost. False for a file it cannot read or that is malformed.
 bool peer_load_runs(const char* path);
+
+// The part of that work before any decoding: the whole file in one read
+// and every row's length walked, each row found from the one before.
+// False as for peer_load_runs.
+bool peer_walk_runs(const char* path);
