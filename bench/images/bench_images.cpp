@@ -298,7 +298,7 @@ const Pair pairs[] = {
     {"MGB runs 4096x1008", "load/RLE4096.MGB", "read/RLE4096.MGB", 2},
     {"  beside direct peer", "load/RLE4096.MGB", "peer/RLE4096.MGB", 0},
     {"  the peer itself", "peer/RLE4096.MGB", "read/RLE4096.MGB", 0},
-    {"  its reading and walk", "walk/RLE4096.MGB", "read/RLE4096.MGB", 0},
+    {"  read and walk only", "walk/RLE4096.MGB", "read/RLE4096.MGB", 0},
     {"viewport", "viewport/plain", "viewport/memcpy", 1.5},
     {"viewport wrapped", "viewport/wrap", "viewport/memcpy", 1.5},
 };
