@@ -1043,6 +1043,25 @@ std::optional<std::string> dos_path_under(char letter, const fs::path& root, con
   return dos;
 }
 
+// Puts the findings in the order a reader goes through them: the files in
+// the order the checker first reports on them (the list before its
+// scripts, each script before what it leads to), and each file's findings
+// by line and column, those about the whole file first. The passes that
+// find them go over a script more than once (its lines, then the timeline
+// of its pictures), so they come in another order.
+void in_reading_order(std::vector<Finding>* findings) {
+  std::map<std::string, size_t> first_seen;
+  for (const Finding& f : *findings)
+    first_seen.emplace(f.file, first_seen.size());
+  std::stable_sort(findings->begin(), findings->end(), [&](const Finding& a, const Finding& b) {
+    const size_t fa = first_seen.at(a.file);
+    const size_t fb = first_seen.at(b.file);
+    if (fa != fb) return fa < fb;
+    if (a.line != b.line) return a.line < b.line;
+    return a.column < b.column;
+  });
+}
+
 } // namespace
 
 std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std::string* error) {
@@ -1193,6 +1212,7 @@ std::optional<std::vector<Finding>> check_movie(const CheckRequest& request, std
   }
   release_image_store();
   reset_program_state();
+  in_reading_order(&findings);
   return findings;
 }
 

@@ -268,6 +268,24 @@ INSTANTIATE_TEST_SUITE_P(Mistakes, MovieCases, ::testing::ValuesIn(cases()),
                            return param.param.name;
                          });
 
+// Findings come file by file in the order the movie reaches the files,
+// and by line within each, whichever pass found them: the small picture
+// of line 1 is found from the pictures' timeline, after the lines.
+TEST(FindingOrder, FileByFileAndLineByLine) {
+  Movie m;
+  m.picture("S.MGB", 320, 120);
+  m.script({"S.MGB", "-k", "GONE.MGB", "-h H.HOT", "-w"});
+  m.file("H.HOT", "320,120 A.TXT\r\n");
+  m.lines("A.TXT", {"GONE2.MGB"});
+  const auto all = m.check();
+  std::vector<std::pair<std::string, int>> order;
+  for (const Finding& f : all)
+    order.emplace_back(std::filesystem::path(f.file).filename().string(), f.line);
+  const std::vector<std::pair<std::string, int>> want = {
+      {"M.TXT", 1}, {"M.TXT", 3}, {"M.TXT", 5}, {"A.TXT", 1}};
+  EXPECT_EQ(order, want) << listing(all);
+}
+
 TEST(CleanMovies, AMovieWithoutMistakesGivesNothing) {
   Movie m;
   pictures(m);
