@@ -385,6 +385,7 @@ public:
     view.right = add16(half_w, div16(view.span_w, 2));
     view.top = sub16(half_h, div16(view.span_h, 2));
     view.bottom = add16(half_h, div16(view.span_h, 2));
+    report_off_screen(at, view, width, height);
     // A wrapping axis repeats the picture across the screen.
     if ((width < SCREEN_W && (view.wrap & 1) == 0) || (height < SCREEN_H && (view.wrap & 2) == 0))
       uncovered_ = std::to_string(width) + " x " + std::to_string(height);
@@ -867,6 +868,25 @@ public:
             " pixels (at most 4096 across, and fewer rows the wider it is); convert it with "
             "'vistrell-mgb IN OUT.MGB "
             "--fit WxH'");
+  }
+
+  // A view that starts where none of the picture is, on an axis that does
+  // not wrap: the viewport copy draws only the picture's own pixels, so the
+  // screen shows none of it.
+  void report_off_screen(const Where& at, const View& view, uint16_t width, uint16_t height) {
+    const auto off = [](int32_t start, int32_t size, int32_t screen) {
+      return size > 0 && (start >= size || start + screen <= 0);
+    };
+    std::string where;
+    if ((view.wrap & 1) == 0 && off(view.x, width, SCREEN_W))
+      where = "x=" + std::to_string(view.x) + " (it is " + std::to_string(width) + " wide)";
+    else if ((view.wrap & 2) == 0 && off(view.y, height, SCREEN_H))
+      where = "y=" + std::to_string(view.y) + " (it is " + std::to_string(height) + " tall)";
+    if (where.empty()) return;
+    add(at, Severity::warning, "picture-off-screen",
+        "the view starts at " + where +
+            ", beyond the picture: none of it shows and the screen keeps what was on it; give a "
+            "position inside the picture, or wrap the axis (x: or y:)");
   }
 
   // A name the player cannot open, and why: the first cause that explains it.
