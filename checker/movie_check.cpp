@@ -14,7 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
+#include <utility>
 
 #include "device/arith.h"
 #include "device/platform.h"
@@ -164,6 +166,12 @@ struct Where {
   int column = 0;
 };
 
+// A finding that waits for the line after it to be decided.
+struct Pending {
+  Where at;
+  std::string message;
+};
+
 // What a script line does to the movie's time (clears: a -c fill, which
 // takes none).
 enum class LineKind { nothing, clears, picture, takes_time };
@@ -300,6 +308,7 @@ public:
     View view;
     std::vector<std::pair<LineKind, int>> timeline; // what each line does, and its line
     std::map<size_t, std::string> uncovered;        // small pictures: timeline index, their size
+    std::optional<Pending> off_screen; // a picture line's view beyond it, until a line takes time
     int cut_line = 0;
     while (auto p = reader.next()) {
       const Where at{file, p->line, p->column};
@@ -311,10 +320,19 @@ public:
                 " bytes): the rest is taken as a line of its own");
       }
       uncovered_.clear();
+      scrolled_ = false;
       const LineKind kind = check_line(p->text, at, view, 0, {});
       if (kind == LineKind::picture && !uncovered_.empty()) uncovered[timeline.size()] = uncovered_;
       timeline.emplace_back(kind, p->line);
+      // The next line that takes time decides about a picture whose view
+      // starts beyond it: an automatic scroll may be there to bring it in.
+      if (off_screen && (kind == LineKind::picture || kind == LineKind::takes_time)) {
+        if (!scrolled_) add_off_screen(*off_screen);
+        off_screen.reset();
+      }
+      if (off_screen_) off_screen = std::exchange(off_screen_, std::nullopt);
     }
+    if (off_screen) add_off_screen(*off_screen);
     file_close(script);
     if (timeline.empty()) {
       add({file, 0, 0}, Severity::warning, "script-empty",
@@ -592,6 +610,7 @@ public:
 
   // "-x" / "-y" (the steps of the player's run_auto_scroll).
   void check_scroll(const char* line, const Where& at, View& view) {
+    scrolled_ = true;
     int16_t x_steps = 0;
     int16_t y_steps = 0;
     uint16_t interval = 0;
@@ -715,6 +734,8 @@ public:
                 std::to_string(more->line) + " and the rest never run");
       View copy = view; // what is chosen depends on the run: the main view goes on as it was
       check_line(first->text, {shown(target), 1, 1}, copy, depth + 1, chain);
+      // What comes after a chosen line is not known here.
+      if (off_screen_) add_off_screen(*std::exchange(off_screen_, std::nullopt));
     }
   }
 
@@ -883,10 +904,15 @@ public:
     else if ((view.wrap & 2) == 0 && off(view.y, height, SCREEN_H))
       where = "y=" + std::to_string(view.y) + " (it is " + std::to_string(height) + " tall)";
     if (where.empty()) return;
-    add(at, Severity::warning, "picture-off-screen",
-        "the view starts at " + where +
-            ", beyond the picture: none of it shows and the screen keeps what was on it; give a "
-            "position inside the picture, or wrap the axis (x: or y:)");
+    off_screen_ = {at, "the view starts at " + where +
+                           ", beyond the picture: none of it shows and the screen keeps what was "
+                           "on it; give a position inside the picture, or wrap the axis (x: or "
+                           "y:)"};
+  }
+
+  // Reports a view beyond its picture that report_off_screen found.
+  void add_off_screen(const Pending& found) {
+    add(found.at, Severity::warning, "picture-off-screen", found.message);
   }
 
   // A name the player cannot open, and why: the first cause that explains it.
@@ -1022,6 +1048,8 @@ private:
   std::set<std::string> list_scripts_;     // the scripts the list's slots name
   std::set<std::string> checked_pictures_; // pictures looked at for banding
   std::string uncovered_; // the size of the picture line just checked, when it leaves screen bare
+  std::optional<Pending> off_screen_; // the picture line just checked starts beyond its picture
+  bool scrolled_ = false;             // the line just checked was an automatic scroll
   std::set<std::string> checked_targets_;
 };
 

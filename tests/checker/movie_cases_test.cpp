@@ -223,6 +223,8 @@ std::vector<Case> cases() {
       script_case("view_past_the_right_edge", {"W.MGB x=1280", "-10"}, "picture-off-screen", 1),
       script_case("view_left_of_the_picture", {"W.MGB x=-640", "-10"}, "picture-off-screen", 1),
       script_case("view_below_the_picture", {"W.MGB y=240", "-10"}, "picture-off-screen", 1),
+      script_case("view_off_before_a_pause", {"W.MGB x=-640", "-k", "-x:8,80 1"},
+                  "picture-off-screen", 1),
       script_case("centring_after_span", {"W.MGB h=640 xc", "-10"}, "centre-uses-span", 1, 0),
       script_case("centring_down_after_span", {"W.MGB v=120 yc", "-10"}, "centre-uses-span", 1, 0),
       {"bmp_of_many_colours_in_bands",
@@ -293,9 +295,28 @@ TEST(FindingOrder, FileByFileAndLineByLine) {
 TEST(CleanMovies, AMovieWithoutMistakesGivesNothing) {
   Movie m;
   pictures(m);
-  m.script({"-c0", "P.MGB", "-20", "W.MGB x:0 y=0", "-x:16,40 1", "-x=-8,20 1", "-b 440,4 660,4",
-            "-k-", "-h H.HOT", "", "-", "- 25", "-c3", "S.MGB xc yc", "-10", "W.MGB xc h=640",
-            "-10", "S.MGB x:0 y:0", "-10"});
+  m.script({"-c0",
+            "P.MGB",
+            "-20",
+            "W.MGB x:0 y=0",
+            "-x:16,40 1",
+            "-x=-8,20 1",
+            "-b 440,4 660,4",
+            "-c0",
+            "W.MGB x=-640",
+            "-x=8,80 1",
+            "-k-",
+            "-h H.HOT",
+            "",
+            "-",
+            "- 25",
+            "-c3",
+            "S.MGB xc yc",
+            "-10",
+            "W.MGB xc h=640",
+            "-10",
+            "S.MGB x:0 y:0",
+            "-10"});
   m.file("F.BMP", bmp24(640, 240, [](int32_t x, int32_t) { return x < 320 ? 0xFFFFFFu : 0u; }));
   m.lines("F.TXT", {"F.BMP", "-k"});
   m.list({script_dos, "D:\\DATA\\VISTRELL\\M\\F.TXT"});
