@@ -101,12 +101,13 @@ private:
     return *length <= 32767;
   }
 
+  // Writes a byte of stored row `row` into the copy, at the place the
+  // store gives the row in its bank.
   void put(int32_t row, uint32_t column, uint8_t value) {
-    const int32_t per_bank = rows_per_bank_of(units_);
+    const int32_t bank = row / rows_per_bank_of(units_);
+    const size_t in_bank = static_cast<size_t>(stored_row_address(row, units_) - banks[bank]);
     const size_t bank_bytes = static_cast<size_t>(bank_rows) * ROW_UNIT_BYTES;
-    const size_t row_bytes = static_cast<size_t>(units_) * ROW_UNIT_BYTES;
-    store_[static_cast<size_t>(row / per_bank) * bank_bytes +
-           static_cast<size_t>(row % per_bank) * row_bytes + column] = value;
+    store_[static_cast<size_t>(bank) * bank_bytes + in_bank + column] = value;
   }
 
   // A raw row: its first used bytes, as many as the file has.
